@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Debian packages the build, the tests and the host program need.
+set -euo pipefail
+pkgs=(
+    build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libgeos-dev libgdal-dev gdal-bin
+    libcairo2-dev libpango1.0-dev fonts-dejavu-core
+    qt6-base-dev libgl-dev libcups2-dev
+    nlohmann-json3-dev libsqlite3-dev
+    poppler-utils ghostscript xvfb xauth
+)
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
