@@ -1,0 +1,67 @@
+// The one place where the program waits for a person: message boxes, modal and modeless
+// forms, file dialogs, message pumps, the screen pointer and today's date. The program
+// installs a service backed by real dialogs; tests install host::testing::ScriptedUi.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace host::ui {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Icon { None, Critical, Question, Exclamation, Information };
+// Values as the automation message-box results, so they can be compared with stored codes.
+enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct FileDialog {
+    std::string title;
+    std::string filters;      // "Description (*.ext)|*.ext|..."
+    int filterIndex = 1;      // 1-based, as the common dialog counts
+    std::string proposedName; // or a folder to start in
+    bool askOverwrite = false;
+};
+struct FileChoice {
+    std::string path;
+    int filterIndex = 1;
+};
+
+struct Date {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    // An empty title means the application's name.
+    virtual Answer message(const std::string& text, const std::string& title = {},
+                           Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
+    virtual void beep() = 0;
+    // Shows a form modally; returns when it hides. The result is the form's own code, or
+    // -1 when it was closed by its title bar.
+    virtual int execModal(QWidget* dialog) = 0;
+    virtual void showModeless(QWidget* widget, QWidget* owner) = 0;
+    virtual void setTopmost(QWidget* widget, bool topmost) = 0;
+    virtual std::optional<FileChoice> saveFileName(const FileDialog& request) = 0;
+    virtual std::optional<FileChoice> openFileName(const FileDialog& request) = 0;
+    // Lets pending window messages run.
+    virtual void processEvents() = 0;
+    // Screen pointer codes: 0 default, 11 hourglass, 13 arrow and hourglass.
+    virtual void setScreenPointer(int code) = 0;
+    virtual Date today() = 0;
+};
+
+// The installed service. Without one, a headless fallback answers every box with its
+// first button and writes the text to standard error, so nothing ever blocks.
+Service& service();
+// Installs s (not owned; null restores the fallback); returns the one it replaces.
+Service* setService(Service* s);
+
+// Shorthand for the commonest wait: an OK box without a title.
+inline void messageBox(const std::string& text) { service().message(text); }
+
+} // namespace host::ui
