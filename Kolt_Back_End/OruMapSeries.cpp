@@ -1,0 +1,260 @@
+#include "Kolt_Back_End/OruMapSeries.h"
+
+#include "Kolt_Back_End/ModelMembers.h"
+
+using namespace kolt;
+
+const host::com::DispatchTable<OruMapSeries>& OruMapSeries::dispatchTable() {
+    using D = host::com::Dispatch<OruMapSeries>;
+    using host::com::DispatchMember;
+    using S = IOruMapSeries;
+    using P = IOruMapSeriesProps;
+    using O = IOruMapSeriesOptions;
+    using O2 = IOruMapSeriesOptions2;
+    using O3 = IOruMapSeriesOptions3;
+    using Self = _OruMapSeries;
+    // The default interface shows every row; a name two interfaces share (ClipData) finds
+    // the first row there, the clip mode that drawing uses.
+    static const DispatchMember<OruMapSeries> rows[] = {
+        {"ClipData", 1, D::get<&O2::get_ClipData, VT_I4>, D::put<&O2::put_ClipData, VT_I4>, nullptr,
+         &O2::iid},
+        {"PageCount", 2, D::get<&S::get_PageCount, VT_I4>, nullptr, nullptr, &S::iid},
+        {"Page", 3, D::call<&S::get_Page, VT_DISPATCH, VT_I4>, nullptr, nullptr, &S::iid},
+        {"EnableSeries", 4, D::get<&S::get_EnableSeries, VT_BOOL>,
+         D::put<&S::put_EnableSeries, VT_BOOL>, nullptr, &S::iid},
+        {"AddPage", 5, D::call<&S::AddPage, VT_EMPTY, VT_DISPATCH>, nullptr, nullptr, &S::iid},
+        {"RemovePage", 6, D::call<&S::RemovePage, VT_EMPTY, VT_I4>, nullptr, nullptr, &S::iid},
+        {"CurrentPageNumber", 7, D::get<&S::get_CurrentPageNumber, VT_I4>,
+         D::put<&S::put_CurrentPageNumber, VT_I4>, nullptr, &S::iid},
+        {"IOruMapSeries_CurrentPageNumber", 8,
+         D::get<&Self::get_IOruMapSeries_CurrentPageNumber, VT_I4>,
+         D::put<&Self::put_IOruMapSeries_CurrentPageNumber, VT_I4>, nullptr, &Self::iid},
+        {"DataFrameName", 9, D::get<&P::get_DataFrameName, VT_BSTR>,
+         D::put<&P::put_DataFrameName, VT_BSTR>, nullptr, &P::iid},
+        {"IndexLayerName", 10, D::get<&P::get_IndexLayerName, VT_BSTR>,
+         D::put<&P::put_IndexLayerName, VT_BSTR>, nullptr, &P::iid},
+        {"IndexFieldName", 11, D::get<&P::get_IndexFieldName, VT_BSTR>,
+         D::put<&P::put_IndexFieldName, VT_BSTR>, nullptr, &P::iid},
+        {"SuppressLayers", 12, D::get<&P::get_SuppressLayers, VT_BOOL>,
+         D::put<&P::put_SuppressLayers, VT_BOOL>, nullptr, &P::iid},
+        {"SuppressLayerCount", 13, D::get<&P::get_SuppressLayerCount, VT_I4>, nullptr, nullptr,
+         &P::iid},
+        {"SuppressLayer", 14, D::call<&P::get_SuppressLayer, VT_BSTR, VT_I4>, nullptr, nullptr,
+         &P::iid},
+        {"AddLayerToSuppress", 15, D::call<&P::AddLayerToSuppress, VT_EMPTY, VT_BSTR>, nullptr,
+         nullptr, &P::iid},
+        {"RemoveLayerToSuppress", 16, D::call<&P::RemoveLayerToSuppress, VT_EMPTY, VT_I4>, nullptr,
+         nullptr, &P::iid},
+        {"TileSelectionMethod", 17, D::get<&P::get_TileSelectionMethod, VT_I4>,
+         D::put<&P::put_TileSelectionMethod, VT_I4>, nullptr, &P::iid},
+        {"StartNumber", 18, D::get<&P::get_StartNumber, VT_I4>, D::put<&P::put_StartNumber, VT_I4>,
+         nullptr, &P::iid},
+        {"ExtentType", 19, D::get<&O::get_ExtentType, VT_I4>, D::put<&O::put_ExtentType, VT_I4>,
+         nullptr, &O::iid},
+        {"Margin", 20, D::get<&O::get_Margin, VT_R8>, D::put<&O::put_Margin, VT_R8>, nullptr,
+         &O::iid},
+        {"MarginType", 21, D::get<&O::get_MarginType, VT_BSTR>, D::put<&O::put_MarginType, VT_BSTR>,
+         nullptr, &O::iid},
+        {"FixedScale", 22, D::get<&O::get_FixedScale, VT_R8>, D::put<&O::put_FixedScale, VT_R8>,
+         nullptr, &O::iid},
+        {"DataDrivenField", 23, D::get<&O::get_DataDrivenField, VT_BSTR>,
+         D::put<&O::put_DataDrivenField, VT_BSTR>, nullptr, &O::iid},
+        {"RotateFrame", 24, D::get<&O::get_RotateFrame, VT_BOOL>,
+         D::put<&O::put_RotateFrame, VT_BOOL>, nullptr, &O::iid},
+        {"RotationField", 25, D::get<&O::get_RotationField, VT_BSTR>,
+         D::put<&O::put_RotationField, VT_BSTR>, nullptr, &O::iid},
+        {"ClipData", 26, D::get<&O::get_ClipData, VT_BOOL>, D::put<&O::put_ClipData, VT_BOOL>,
+         nullptr, &O::iid},
+        {"LabelNeighbors", 27, D::get<&O::get_LabelNeighbors, VT_BOOL>,
+         D::put<&O::put_LabelNeighbors, VT_BOOL>, nullptr, &O::iid},
+        {"LabelSymbol", 28, D::get<&O::get_LabelSymbol, VT_UNKNOWN>, nullptr,
+         D::putRef<&O::putref_LabelSymbol>, &O::iid},
+        {"SelectTile", 29, D::get<&O3::get_SelectTile, VT_BOOL>,
+         D::put<&O3::put_SelectTile, VT_BOOL>, nullptr, &O3::iid},
+    };
+    static const host::com::DispatchTable<OruMapSeries> table{rows};
+    return table;
+}
+
+// ---- _OruMapSeries: the same value as IOruMapSeries::CurrentPageNumber ----------------
+HRESULT OruMapSeries::put_IOruMapSeries_CurrentPageNumber(LONG value) {
+    return put_CurrentPageNumber(value);
+}
+HRESULT OruMapSeries::get_IOruMapSeries_CurrentPageNumber(LONG* result) {
+    return get_CurrentPageNumber(result);
+}
+
+// ---- IOruMapSeries ---------------------------------------------------------------------
+HRESULT OruMapSeries::get_PageCount(LONG* result) {
+    return valueOut(LONG(m_pages.size()), result);
+}
+HRESULT OruMapSeries::get_Page(LONG* Index, IOruMapPage** result) {
+    return itemOut(m_pages, Index, result);
+}
+HRESULT OruMapSeries::put_EnableSeries(VARIANT_BOOL value) {
+    m_bEnabled = value;
+    return S_OK;
+}
+HRESULT OruMapSeries::get_EnableSeries(VARIANT_BOOL* result) {
+    return valueOut(m_bEnabled, result);
+}
+HRESULT OruMapSeries::AddPage(IOruMapPage** Page) {
+    if (!Page)
+        return E_POINTER;
+    return append(m_pages, host::ComPtr<IOruMapPage>(*Page));
+}
+HRESULT OruMapSeries::RemovePage(LONG* Index) {
+    return removeAt(m_pages, Index);
+}
+HRESULT OruMapSeries::put_CurrentPageNumber(LONG value) {
+    m_lCurrentPageNumber = value;
+    return S_OK;
+}
+HRESULT OruMapSeries::get_CurrentPageNumber(LONG* result) {
+    return valueOut(m_lCurrentPageNumber, result);
+}
+
+// ---- IOruMapSeriesProps ----------------------------------------------------------------
+HRESULT OruMapSeries::get_DataFrameName(BSTR* result) {
+    return textOut(m_sDataFrameName, result);
+}
+HRESULT OruMapSeries::put_DataFrameName(BSTR* value) {
+    return textIn(value, m_sDataFrameName);
+}
+HRESULT OruMapSeries::get_IndexLayerName(BSTR* result) {
+    return textOut(m_sIndexLayerName, result);
+}
+HRESULT OruMapSeries::put_IndexLayerName(BSTR* value) {
+    return textIn(value, m_sIndexLayerName);
+}
+HRESULT OruMapSeries::get_IndexFieldName(BSTR* result) {
+    return textOut(m_sIndexFieldName, result);
+}
+HRESULT OruMapSeries::put_IndexFieldName(BSTR* value) {
+    return textIn(value, m_sIndexFieldName);
+}
+HRESULT OruMapSeries::put_SuppressLayers(VARIANT_BOOL value) {
+    m_bSuppressLayers = value;
+    return S_OK;
+}
+HRESULT OruMapSeries::get_SuppressLayers(VARIANT_BOOL* result) {
+    return valueOut(m_bSuppressLayers, result);
+}
+HRESULT OruMapSeries::get_SuppressLayerCount(LONG* result) {
+    return valueOut(LONG(m_suppressLayers.size()), result);
+}
+HRESULT OruMapSeries::get_SuppressLayer(LONG* Index, BSTR* result) {
+    if (!Index || !result)
+        return E_POINTER;
+    *result = nullptr; // the empty text outside the list
+    return inList(m_suppressLayers, *Index) ? textOut(m_suppressLayers[*Index], result) : S_OK;
+}
+HRESULT OruMapSeries::AddLayerToSuppress(BSTR LayerName) {
+    return attempt([&] { return append(m_suppressLayers, text(LayerName)); });
+}
+HRESULT OruMapSeries::RemoveLayerToSuppress(LONG* Index) {
+    return removeAt(m_suppressLayers, Index);
+}
+HRESULT OruMapSeries::get_TileSelectionMethod(LONG* result) {
+    return valueOut(m_lTileSelectionMethod, result);
+}
+HRESULT OruMapSeries::put_TileSelectionMethod(LONG* value) {
+    return valueIn(value, m_lTileSelectionMethod);
+}
+HRESULT OruMapSeries::get_StartNumber(LONG* result) {
+    return valueOut(m_lStartNumber, result);
+}
+HRESULT OruMapSeries::put_StartNumber(LONG* value) {
+    return valueIn(value, m_lStartNumber);
+}
+
+// ---- IOruMapSeriesOptions --------------------------------------------------------------
+HRESULT OruMapSeries::get_ExtentType(LONG* result) {
+    return valueOut(m_lExtentType, result);
+}
+HRESULT OruMapSeries::put_ExtentType(LONG* value) {
+    return valueIn(value, m_lExtentType);
+}
+HRESULT OruMapSeries::get_Margin(double* result) {
+    return valueOut(m_dMargin, result);
+}
+HRESULT OruMapSeries::put_Margin(double* value) {
+    return valueIn(value, m_dMargin);
+}
+HRESULT OruMapSeries::get_MarginType(BSTR* result) {
+    return textOut(m_sMarginType, result);
+}
+HRESULT OruMapSeries::put_MarginType(BSTR* value) {
+    return textIn(value, m_sMarginType);
+}
+HRESULT OruMapSeries::get_FixedScale(double* result) {
+    return valueOut(m_dFixedScale, result);
+}
+HRESULT OruMapSeries::put_FixedScale(double* value) {
+    return valueIn(value, m_dFixedScale);
+}
+HRESULT OruMapSeries::get_DataDrivenField(BSTR* result) {
+    return textOut(m_sDataDrivenField, result);
+}
+HRESULT OruMapSeries::put_DataDrivenField(BSTR* value) {
+    return textIn(value, m_sDataDrivenField);
+}
+HRESULT OruMapSeries::get_RotateFrame(VARIANT_BOOL* result) {
+    return valueOut(m_bRotateFrame, result);
+}
+HRESULT OruMapSeries::put_RotateFrame(VARIANT_BOOL* value) {
+    return valueIn(value, m_bRotateFrame);
+}
+HRESULT OruMapSeries::get_RotationField(BSTR* result) {
+    return textOut(m_sRotationField, result);
+}
+HRESULT OruMapSeries::put_RotationField(BSTR* value) {
+    return textIn(value, m_sRotationField);
+}
+HRESULT OruMapSeries::get_ClipData(VARIANT_BOOL* result) {
+    return valueOut(m_bClipData, result);
+}
+HRESULT OruMapSeries::put_ClipData(VARIANT_BOOL* value) {
+    return valueIn(value, m_bClipData);
+}
+HRESULT OruMapSeries::get_LabelNeighbors(VARIANT_BOOL* result) {
+    return valueOut(m_bLabelNeighbors, result);
+}
+HRESULT OruMapSeries::put_LabelNeighbors(VARIANT_BOOL* value) {
+    return valueIn(value, m_bLabelNeighbors);
+}
+HRESULT OruMapSeries::get_LabelSymbol(IHostSymbol** result) {
+    return refOut(m_pLabelSymbol, result);
+}
+HRESULT OruMapSeries::putref_LabelSymbol(IHostSymbol** value) {
+    return refIn(value, m_pLabelSymbol);
+}
+
+// ---- IOruMapSeriesOptions2 -------------------------------------------------------------
+HRESULT OruMapSeries::get_ClipData(LONG* result) {
+    return valueOut(m_lClipMode, result);
+}
+HRESULT OruMapSeries::put_ClipData(LONG* value) {
+    return valueIn(value, m_lClipMode);
+}
+
+// ---- IOruMapSeriesOptions3 -------------------------------------------------------------
+HRESULT OruMapSeries::get_SelectTile(VARIANT_BOOL* result) {
+    return valueOut(m_bSelectTile, result);
+}
+HRESULT OruMapSeries::put_SelectTile(VARIANT_BOOL* value) {
+    return valueIn(value, m_bSelectTile);
+}
+
+// ---- IPersistVariant -------------------------------------------------------------------
+HRESULT OruMapSeries::get_ID(IHostUid** ppUid) {
+    if (ppUid)
+        *ppUid = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT OruMapSeries::Load(IHostVariantStream*) {
+    return E_NOTIMPL;
+}
+HRESULT OruMapSeries::Save(IHostVariantStream*) {
+    return E_NOTIMPL;
+}
