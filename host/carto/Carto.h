@@ -1,30 +1,18 @@
-// Host map document interfaces. The carto library fills in their members; the identifiers
-// are fixed by the model's binary signatures.
+// Host map document interfaces: document, data frames, layers, layout, elements, symbols,
+// displays and the variant stream. The identifiers named by the model's binary signatures
+// are fixed; the others are ours, generated once.
 #pragma once
 
-#include "host/com/ComPtr.h"
-
-struct IHostSymbol : IUnknown {
-    PV_IID("{F3435802-5779-11D0-98BF-00805F7CED21}");
-};
-struct IHostTextSymbol : IUnknown {
-    PV_IID("{A80B5E91-7F9C-11D0-9410-080009EEBECB}");
-};
-struct IHostElement : IUnknown {
-    PV_IID("{9B001319-9ED7-11D0-859E-0800091A2A72}");
-};
-struct IHostDocument : IUnknown {
-    PV_IID("{0522A5F1-487C-11D0-98BD-00805F7CED21}");
-};
-struct IHostDataFrame : IUnknown {
-    PV_IID("{E6BDAA75-4D35-11D0-98BE-00805F7CED21}");
-};
-struct IHostActiveView : IUnknown {
-    PV_IID("{DD94D76B-836D-11D0-87EC-080009EC732A}");
-};
-struct IFeatureLayer : IUnknown {
-    PV_IID("{40A9E885-5533-11D0-98BE-00805F7CED21}");
-};
-struct IHostVariantStream : IUnknown {
-    PV_IID("{67A4D650-69E0-11D2-8500-0000F875B9C6}");
-};
+#include "host/carto/ActiveView.h"
+#include "host/carto/AnnotationConverter.h"
+#include "host/carto/Display.h"
+#include "host/carto/Document.h"
+#include "host/carto/Elements.h"
+#include "host/carto/Graphics.h"
+#include "host/carto/Layers.h"
+#include "host/carto/Map.h"
+#include "host/carto/Printer.h"
+#include "host/carto/Render.h"
+#include "host/carto/Symbols.h"
+#include "host/carto/VariantStream.h"
+#include "host/carto/codes.h"

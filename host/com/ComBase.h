@@ -123,6 +123,7 @@ constexpr HRESULT DISP_E_BADINDEX = HRESULT(0x8002000Bu);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = HRESULT(0x8002000Eu);
 constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = HRESULT(0x8002000Fu);
 constexpr HRESULT DISP_E_DIVBYZERO = HRESULT(0x80020012u);
+constexpr HRESULT DISP_E_ARRAYISLOCKED = HRESULT(0x8002000Du);
 // The code the system raises for errors of its own (shown as -2147221504).
 constexpr HRESULT PV_E_SYSTEM = HRESULT(0x80040000u);
 
@@ -191,6 +192,13 @@ struct SAFEARRAY {
     SAFEARRAYBOUND rgsabound[1];
 };
 
+// SAFEARRAY fFeatures: what the elements own, so destroying the array frees them.
+constexpr USHORT FADF_HAVEVARTYPE = 0x0080;
+constexpr USHORT FADF_BSTR = 0x0100;
+constexpr USHORT FADF_UNKNOWN = 0x0200;
+constexpr USHORT FADF_DISPATCH = 0x0400;
+constexpr USHORT FADF_VARIANT = 0x0800;
+
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -239,6 +247,10 @@ struct EXCEPINFO {
     HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
     SCODE scode;
 };
+
+// VariantChangeType flags.
+constexpr USHORT VARIANT_NOVALUEPROP = 0x01; // do not ask an object for its value property
+constexpr USHORT VARIANT_ALPHABOOL = 0x02;   // Boolean to text as "True" / "False"
 
 constexpr WORD DISPATCH_METHOD = 1;
 constexpr WORD DISPATCH_PROPERTYGET = 2;
@@ -300,11 +312,17 @@ HRESULT VariantChangeType(VARIANT* pvargDest, const VARIANT* pvarSrc, USHORT wFl
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
 HRESULT SafeArrayDestroy(SAFEARRAY* psa);
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 
 HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
 HRESULT StringFromCLSID(REFCLSID rclsid, LPOLESTR* lplpsz); // free with CoTaskMemFree
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID);
+void* CoTaskMemAlloc(std::size_t cb);
 void CoTaskMemFree(void* pv);
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                          void** ppv);

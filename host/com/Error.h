@@ -14,6 +14,9 @@ public:
     Error(HRESULT number, std::string source, std::string description)
         : std::runtime_error(description), number_(number), source_(std::move(source)),
           description_(std::move(description)) {}
+    Error(const Error&) = default;
+    Error& operator=(const Error&) = default;
+    ~Error() override;
     HRESULT number() const { return number_; }
     const std::string& source() const { return source_; }
     const std::string& description() const { return description_; }
@@ -43,6 +46,9 @@ void clearError();
 // Throws host::Error when hr fails, with the error info the callee left (or a generic
 // description of the code when it left none).
 void throwIfFailed(HRESULT hr, const char* context = nullptr);
+
+// The standard text of a code ("Type mismatch", "Class not registered", ...).
+std::string describeHresult(HRESULT hr);
 
 // At a component boundary: the current exception as an HRESULT, its text stored as error
 // info. Call only inside a catch block.

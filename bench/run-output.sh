@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the export benchmark without sanitizers and runs it (one command):
+#   bench/run-output.sh [--pages N] [--dpi D] [--formats png,pdf] [--keep 1]
+# Prints pages per second of the document and of direct Cairo drawing, their ratios, the
+# time the data searches take, and resident and peak memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${PV_BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPV_BUILD_BENCH=ON -DPV_BUILD_TESTS=OFF \
+    >/dev/null
+if cmake --build "$build" --target help | grep -q 'bench_export'; then
+    cmake --build "$build" --target bench_export -j "$(nproc)" >/dev/null
+    exe="$build/bin/bench_export"
+else
+    # No bench target in the tree yet: build the libraries and compile the benchmark here.
+    cmake --build "$build" --target host_output -j "$(nproc)" >/dev/null
+    exe="$build/bench_export"
+    lib="$(cd "$build/lib" && pwd)"
+    g++ -std=c++20 -O2 -I. $(pkg-config --cflags cairo pangocairo gdal) bench/bench_export.cpp \
+        -L"$lib" -lhost_output -lhost_carto -lhost_geodatabase -lhost_geometry -lhost_com \
+        -lhost_registry $(pkg-config --libs cairo pangocairo gdal) -Wl,-rpath,"$lib" -o "$exe"
+fi
+exec "$exe" "$@"

@@ -1,0 +1,214 @@
+// Search, update and insert cursors. Searches snapshot the matching ids when made and read
+// each row by id, so deleting rows while walking never skips or repeats one.
+#include "host/com/Variant.h"
+#include "host/geodatabase/Row.h"
+#include "host/geometry/Geometry.h"
+
+#include <ogrsf_frmts.h>
+
+#include <set>
+#include <type_traits>
+
+namespace host::geodatabase::detail {
+
+namespace {
+
+using host::com::ComObject;
+using host::com::NoModule;
+
+// Rows written in one go when a buffered cursor holds this many.
+constexpr size_t kFlushEvery = 1000;
+
+template <bool Feature>
+using CursorBase = std::conditional_t<Feature, ComObject<NoModule, IHostCursor, IHostFeatureCursor>,
+                                      ComObject<NoModule, IHostCursor>>;
+
+template <bool Feature> class CursorObject final : public CursorBase<Feature>,
+                                                   public InsertCursorState {
+public:
+    CursorObject(ComPtr<TableObject> table, int mode, IHostQueryFilter* filter, bool buffered,
+                 const std::vector<int>* projection, const std::vector<std::int64_t>* only)
+        : table_(std::move(table)), mode_(mode), buffered_(buffered) {
+        if (projection)
+            projection_ = std::make_shared<const std::vector<int>>(*projection);
+        if (mode_ == CursorInsert)
+            table_->ws()->addInsertCursor(this);
+        else
+            ids_ = snapshot(table_.get(), filter);
+        if (only) {
+            std::set<std::int64_t> keep(only->begin(), only->end());
+            std::erase_if(ids_, [&](std::int64_t id) { return !keep.count(id); });
+        }
+    }
+
+    ~CursorObject() override {
+        if (mode_ == CursorInsert) {
+            try {
+                flushPending();
+            } catch (...) {
+                // a destructor cannot report; the rows are lost as on a failed flush
+            }
+            table_->ws()->removeInsertCursor(this);
+        }
+    }
+
+    ComPtr<IHostFields> fields() const override {
+        if (projection_)
+            return viewFields();
+        return table_->fields();
+    }
+
+    ComPtr<IHostRow> nextRow() override { return next().template as<IHostRow>(); }
+    std::int32_t insertRow(IHostRowBuffer* buffer) override { return insertAny(buffer); }
+    void updateRow(IHostRow* row) override { updateAny(row); }
+    void deleteRow() override { deleteCurrent(); }
+    void flush() override { flushPending(); }
+
+    // IHostFeatureCursor (only answered by feature-class cursors)
+    ComPtr<IHostFeature> nextFeature() { return next().template as<IHostFeature>(); }
+    std::int32_t insertFeature(IHostFeatureBuffer* buffer) { return insertAny(buffer); }
+    void updateFeature(IHostFeature* f) { updateAny(f); }
+    void deleteFeature() { deleteCurrent(); }
+
+    void flushPending() override {
+        if (pending_.empty())
+            return;
+        std::vector<FeaturePtr> rows = std::move(pending_);
+        pending_.clear();
+        write(rows);
+    }
+    void dropPending() override { pending_.clear(); }
+
+private:
+    ComPtr<IHostFields> viewFields() const {
+        auto f = createFields();
+        auto e = f.as<IHostFieldsEdit>();
+        for (int c : *projection_)
+            e->addField(table_->schema()->fields->field(c).get());
+        return f;
+    }
+
+    ComPtr<IUnknown> next() {
+        if (mode_ == CursorInsert)
+            fail(E_FAIL, "HostCursor", "An insert cursor returns no rows");
+        OGRLayer* layer = table_->layer();
+        while (pos_ < ids_.size()) {
+            std::int64_t id = ids_[pos_++];
+            clearGdalError();
+            FeaturePtr f(layer->GetFeature(id));
+            if (!f)
+                continue; // deleted since the snapshot
+            current_ = id;
+            return table_->makeRow(std::move(f), projection_);
+        }
+        clearGdalError();
+        current_ = -1;
+        return nullptr;
+    }
+
+    std::int32_t insertAny(IHostRowBuffer* buffer) {
+        if (mode_ != CursorInsert)
+            fail(E_FAIL, "HostCursor", "Rows are inserted through an insert cursor");
+        host::com::need(buffer);
+        OGRFeatureDefn* defn = table_->layer()->GetLayerDefn();
+        FeaturePtr f;
+        if (RowCore* core = rowCoreOf(buffer)) {
+            f = core->featureForWrite(defn);
+        } else {
+            // someone else's buffer: copy the values field by field, by name
+            f.reset(OGRFeature::CreateFeature(defn));
+            auto src = buffer->fields();
+            const Schema& s = *table_->schema();
+            for (std::int32_t i = 0; i < src->fieldCount(); ++i) {
+                int c = s.find(src->field(i)->name());
+                if (c < 0 || s.columns[size_t(c)].source == Schema::Source::Oid)
+                    continue;
+                auto v = buffer->value(i);
+                if (s.columns[size_t(c)].source == Schema::Source::Shape) {
+                    auto g = v.isObject() ? v.toUnknown().as<IHostGeometry>() : nullptr;
+                    f->SetGeometryDirectly(g && !g->isEmpty() ? toOgr(g.get()).release()
+                                                              : nullptr);
+                } else {
+                    writeValue(*f, s.columns[size_t(c)], v);
+                }
+            }
+        }
+        f->SetFID(OGRNullFID);
+        if (buffered_) {
+            pending_.push_back(std::move(f));
+            if (pending_.size() >= kFlushEvery)
+                flushPending();
+            return -1; // known once written
+        }
+        std::vector<FeaturePtr> one;
+        one.push_back(std::move(f));
+        write(one);
+        return std::int32_t(one.front()->GetFID());
+    }
+
+    void write(std::vector<FeaturePtr>& rows) {
+        auto* ws = table_->ws();
+        ws->beforeWrite(table_->storedName(), WriteKind::Insert);
+        OGRLayer* layer = table_->layer();
+        ws->beginBatch();
+        for (auto& f : rows) {
+            clearGdalError();
+            if (layer->CreateFeature(f.get()) != OGRERR_NONE) {
+                std::string detail = gdalError();
+                ws->endBatch(false);
+                fail(E_FAIL, "HostCursor",
+                     "Could not insert a row into " + table_->storedName() +
+                         (detail.empty() ? "" : ": " + detail));
+            }
+        }
+        ws->endBatch(true);
+    }
+
+    void updateAny(IHostRow* row) {
+        if (mode_ != CursorUpdate)
+            fail(E_FAIL, "HostCursor", "Rows are updated through an update cursor");
+        RowCore* core = rowCoreOf(host::com::need(row));
+        if (!core || core->tableObject() != table_.get())
+            fail(E_INVALIDARG, "HostCursor", "The row is not of this cursor's table");
+        row->store();
+    }
+
+    void deleteCurrent() {
+        if (mode_ == CursorInsert || current_ < 0)
+            fail(E_FAIL, "HostCursor", "There is no current row to delete");
+        auto* ws = table_->ws();
+        ws->beforeWrite(table_->storedName(), WriteKind::Delete);
+        clearGdalError();
+        if (table_->layer()->DeleteFeature(current_) != OGRERR_NONE)
+            failGdal("HostCursor", "Could not delete row " + std::to_string(current_) + " of " +
+                                       table_->storedName());
+        current_ = -1;
+    }
+
+    ComPtr<TableObject> table_;
+    int mode_;
+    bool buffered_;
+    std::shared_ptr<const std::vector<int>> projection_;
+    std::vector<std::int64_t> ids_;
+    size_t pos_ = 0;
+    std::int64_t current_ = -1;
+    std::vector<FeaturePtr> pending_;
+};
+
+} // namespace
+
+ComPtr<IUnknown> TableObject::makeCursor(int mode, IHostQueryFilter* filter, bool buffered,
+                                         const std::vector<int>* projection,
+                                         const std::vector<std::int64_t>* only) {
+    ComPtr<TableObject> self(this);
+    if (isFeatureClass() && !projection) {
+        auto c = host::com::makeObject<CursorObject<true>>(self, mode, filter, buffered,
+                                                           projection, only);
+        return ComPtr<IUnknown>(static_cast<IHostCursor*>(c.get()));
+    }
+    auto c = host::com::makeObject<CursorObject<false>>(self, mode, filter, buffered, projection,
+                                                        only);
+    return ComPtr<IUnknown>(static_cast<IHostCursor*>(c.get()));
+}
+
+} // namespace host::geodatabase::detail

@@ -1,0 +1,53 @@
+// Library-private: the state every row, feature and buffer object shares.
+#pragma once
+
+#include "host/geodatabase/Table.h"
+
+namespace host::geodatabase::detail {
+
+// The fields a query definition's rows show, in sub-field order.
+struct RowView {
+    std::vector<int> columns; // schema columns
+    ComPtr<IHostFields> fields;
+};
+
+class RowCore {
+public:
+    RowCore(ComPtr<TableObject> table, FeaturePtr f, bool stored,
+            std::shared_ptr<const RowView> view);
+    virtual ~RowCore();
+
+    TableObject* tableObject() const { return table_.get(); }
+    // A copy of the row laid out for defn, with the current shape.
+    FeaturePtr featureForWrite(OGRFeatureDefn* defn) const;
+
+protected:
+    ComPtr<IHostFields> rowFields() const;
+    host::com::Variant rowValue(std::int32_t index) const;
+    void setRowValue(std::int32_t index, const host::com::Variant& v);
+    std::int32_t rowOid() const;
+    ComPtr<IHostGeometry> rowShape() const;
+    void setRowShape(IHostGeometry* g);
+    ComPtr<IHostGeometry> rowShapeCopy() const;
+    ComPtr<IHostEnvelope> rowExtent() const;
+    void storeRow();
+    void deleteStoredRow();
+
+private:
+    int column(std::int32_t index) const;
+
+    ComPtr<TableObject> table_;
+    FeaturePtr feature_;
+    bool stored_;
+    std::shared_ptr<const RowView> view_;
+    mutable ComPtr<IHostGeometry> shape_;
+    mutable bool shapeLoaded_ = false;
+    mutable bool shapeOut_ = false;
+};
+
+ComPtr<IUnknown> makeRowObject(ComPtr<TableObject> table, FeaturePtr f, bool stored,
+                               std::shared_ptr<const RowView> view);
+// Our own row or buffer behind an interface pointer, or null for someone else's.
+RowCore* rowCoreOf(IUnknown* p);
+
+} // namespace host::geodatabase::detail

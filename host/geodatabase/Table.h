@@ -1,0 +1,127 @@
+// Library-private: the object behind a table or feature class, its column map, and the
+// row and cursor objects it hands out.
+#pragma once
+
+#include "host/geodatabase/Workspace.h"
+#include "host/geodatabase/WhereClause.h"
+
+#include <memory>
+
+class OGRFeatureDefn;
+
+namespace host::geodatabase::detail {
+
+// The host's columns of a table in order (object id, shape, attributes) and where each
+// comes from in the OGR layer.
+struct Schema {
+    enum class Source { Oid, Shape, Attribute };
+    struct Column {
+        Source source = Source::Attribute;
+        int ogrIndex = -1;
+        std::int32_t type = FieldTypeString;
+        std::string name;
+        bool nullable = true;
+    };
+    std::vector<Column> columns;
+    ComPtr<IHostFields> fields;
+    int shapeColumn = -1;
+    std::int32_t shapeType = GeometryTypeNull;
+    std::string oidName;
+    std::string shapeName;
+    ComPtr<IHostSpatialReference> reference;
+
+    int find(const std::string& name) const;
+    bool numeric(int column) const;
+};
+
+class TableObject;
+
+// Rows the filter finds, as ids, in storage order.
+std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter);
+
+class TableObject final
+    : public host::com::ComObject<host::com::NoModule, IHostTable, IHostDataset,
+                                  IHostRowClassInfo> {
+public:
+    TableObject(ComPtr<WorkspaceImpl> ws, std::string storedName);
+    ~TableObject() override;
+
+    // IHostRowClass / IHostTable
+    ComPtr<IHostFields> fields() const override { return schema_->fields; }
+    std::int32_t findField(const std::string& name) const override { return schema_->find(name); }
+    bool hasOID() const override { return true; }
+    std::string oidFieldName() const override { return schema_->oidName; }
+    ComPtr<IHostCursor> search(IHostQueryFilter* filter, bool recycling) override;
+    ComPtr<IHostCursor> update(IHostQueryFilter* filter, bool recycling) override;
+    ComPtr<IHostCursor> insert(bool useBuffering) override;
+    ComPtr<IHostRowBuffer> createRowBuffer() override;
+    ComPtr<IHostRow> row(std::int32_t oid) override;
+    std::int32_t rowCount(IHostQueryFilter* filter) override;
+    ComPtr<IHostSelectionSet> select(IHostQueryFilter* filter) override;
+    void deleteSearchedRows(IHostQueryFilter* filter) override;
+
+    // IHostDataset
+    std::string name() const override { return name_; }
+    ComPtr<IHostWorkspace> workspace() override { return ComPtr<IHostWorkspace>(ws_.get()); }
+
+    // IHostRowClassInfo
+    std::string aliasName() const override { return name_; }
+
+    // ---- library-private ----
+    bool isFeatureClass() const { return schema_->shapeColumn >= 0; }
+    const std::shared_ptr<const Schema>& schema() const { return schema_; }
+    WorkspaceImpl* ws() const { return ws_.get(); }
+    const std::string& storedName() const { return name_; }
+    OGRLayer* layer() const { return ws_->layer(name_); }
+    // only: when given, the search keeps just these ids.
+    ComPtr<IUnknown> makeCursor(int mode, IHostQueryFilter* filter, bool buffered,
+                                const std::vector<int>* projection = nullptr,
+                                const std::vector<std::int64_t>* only = nullptr);
+    // A fresh row object for a feature read from the layer (takes it over).
+    ComPtr<IUnknown> makeRow(FeaturePtr f, std::shared_ptr<const std::vector<int>> projection);
+    ComPtr<IUnknown> makeBuffer();
+    IHostFeatureClass* featureFace();
+    IGeoDataset* geoFace();
+
+    // The feature-class and geographic faces share this object's identity and count.
+    struct FeatureFace;
+    struct GeoFace;
+
+protected:
+    void* queryOther(REFIID iid) override;
+
+private:
+    ComPtr<WorkspaceImpl> ws_;
+    std::string name_;
+    std::shared_ptr<const Schema> schema_;
+    std::unique_ptr<FeatureFace> featureFace_;
+    std::unique_ptr<GeoFace> geoFace_;
+};
+
+enum CursorMode { CursorSearch = 0, CursorUpdate = 1, CursorInsert = 2 };
+
+// State an insert cursor shares with its workspace, so a session's end can flush or drop
+// the rows it still holds.
+class InsertCursorState {
+public:
+    virtual void flushPending() = 0;
+    virtual void dropPending() = 0;
+
+protected:
+    ~InsertCursorState() = default;
+};
+
+// Values between OGR features and variants (coercion to the column's type included).
+host::com::Variant readValue(const OGRFeature& f, const Schema::Column& c);
+void writeValue(OGRFeature& f, const Schema::Column& c, const host::com::Variant& v);
+WhereValue whereValue(const OGRFeature& f, const Schema::Column& c);
+
+// Geometry between the host and OGR, only through WKB.
+GeometryPtr toOgr(IHostGeometry* g);
+ComPtr<IHostGeometry> fromOgr(const OGRGeometry* g, IHostSpatialReference* reference);
+
+// Library-private spatial reference conversions.
+std::unique_ptr<OGRSpatialReference> toOgrReference(IHostSpatialReference* r);
+ComPtr<IHostSpatialReference> fromOgrReference(const OGRSpatialReference* r);
+
+} // namespace host::geodatabase::detail

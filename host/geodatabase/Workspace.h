@@ -1,0 +1,146 @@
+// Library-private: the workspace object behind both factories, and what tables, cursors
+// and rows ask of it. One object per canonical path; it owns the GDAL datasets (one for a
+// GeoPackage file, one per shapefile or dBASE file set in a folder).
+#pragma once
+
+#include "host/com/ComObject.h"
+#include "host/geodatabase/Gdal.h"
+#include "host/geodatabase/Geodatabase.h"
+#include "host/geodatabase/ShapefileJournal.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class OGRLayer;
+class OGRSpatialReference;
+struct sqlite3;
+
+namespace host::geodatabase::detail {
+
+class InsertCursorState;
+class TableObject;
+
+enum class WorkspaceKind { GeoPackage, Folder };
+
+enum class WriteKind { Insert, Update, Delete };
+
+class WorkspaceImpl final
+    : public host::com::ComObject<host::com::NoModule, IHostWorkspace, IHostFeatureWorkspace,
+                                  IHostWorkspaceEdit, IHostWorkspaceSpatialInfo> {
+public:
+    // Opens (or finds the open) workspace for path; throws with the file and the problem.
+    static ComPtr<WorkspaceImpl> open(WorkspaceKind kind, const std::string& path);
+    ~WorkspaceImpl() override;
+
+    // IHostWorkspace
+    std::string pathName() const override { return path_; }
+    ConnectionProperties connectionProperties() const override;
+    std::string workspaceFactoryProgId() const override;
+    std::vector<std::string> tableNames() override;
+    std::vector<std::string> featureClassNames() override;
+    std::vector<std::string> featureDatasetNames() override;
+
+    // IHostFeatureWorkspace
+    ComPtr<IHostTable> openTable(const std::string& name) override;
+    ComPtr<IHostFeatureClass> openFeatureClass(const std::string& name) override;
+    ComPtr<IHostFeatureDataset> openFeatureDataset(const std::string& name) override;
+    ComPtr<IHostFeatureClass> createFeatureClass(const std::string& name, IHostFields* fields,
+                                                 IHostUid* classId, IHostUid* extensionClassId,
+                                                 std::int32_t featureType,
+                                                 const std::string& shapeField,
+                                                 const std::string& configKeyword) override;
+    ComPtr<IHostTable> createTable(const std::string& name, IHostFields* fields,
+                                   IHostUid* classId, IHostUid* extensionClassId,
+                                   const std::string& configKeyword) override;
+    ComPtr<IHostFeatureDataset> createFeatureDataset(const std::string& name,
+                                                     IHostSpatialReference* reference) override;
+    ComPtr<IHostQueryDef> createQueryDef() override;
+    void deleteDataset(const std::string& name) override;
+
+    // IHostWorkspaceEdit
+    void startEditing(bool withUndoRedo) override;
+    void startEditOperation() override;
+    void stopEditOperation() override;
+    void abortEditOperation() override;
+    void stopEditing(bool saveEdits) override;
+    bool isBeingEdited() const override { return editing_; }
+
+    // IHostWorkspaceSpatialInfo
+    ComPtr<IHostSpatialReferenceList> spatialReferences() override;
+
+    // ---- for tables, cursors and rows ----
+    WorkspaceKind kind() const { return kind_; }
+    // The stored name of a table ("grid.shp" → "grid"), or "" when there is none.
+    std::string resolveName(const std::string& name);
+    OGRLayer* layer(const std::string& storedName);
+    // Called before every change of a table: refuses deletes outside a session, takes the
+    // shapefile journal at the session's first write to a file set.
+    void beforeWrite(const std::string& storedName, WriteKind kind);
+    // Outside a session, a GeoPackage batch of writes runs in one transaction.
+    void beginBatch();
+    void endBatch(bool commit);
+    // A shapefile's spatial index (.qix), made when missing and the set is not being edited.
+    void ensureSpatialIndex(const std::string& storedName);
+    // Feature dataset of a class, "" when standalone.
+    std::string datasetOf(const std::string& storedName);
+    ComPtr<IHostSpatialReference> datasetReference(const std::string& dataset);
+    ComPtr<IHostFeatureClass> createClassIn(const std::string& dataset, const std::string& name,
+                                            IHostFields* fields, IHostUid* classId,
+                                            std::int32_t featureType,
+                                            const std::string& shapeField);
+    std::vector<std::string> membersOf(const std::string& dataset);
+
+    void addInsertCursor(InsertCursorState* c) { inserters_.insert(c); }
+    void removeInsertCursor(InsertCursorState* c) { inserters_.erase(c); }
+    // Bumped whenever a session ends: pending rows of an older session are dropped.
+    std::uint64_t sessionId() const { return sessionId_; }
+
+    void forgetTable(TableObject* t);
+    sqlite3* sqliteHandle();
+
+private:
+    WorkspaceImpl(WorkspaceKind kind, std::string path);
+    void openGeoPackage();
+    void checkGeoPackageSchema();
+    void ensureDatasetTables();
+    struct FileSet {
+        std::string base;     // full path without extension
+        std::string stored;   // the name tables report
+        bool shape = false;   // .shp (else a lone .dbf)
+        bool writable = false;
+        DatasetPtr ds;
+    };
+    FileSet& fileSet(const std::string& storedName);
+    void closeFileSet(FileSet& fs);
+    std::vector<std::string> folderNames(bool wantShapes);
+    ComPtr<TableObject> tableObject(const std::string& storedName);
+    ComPtr<IUnknown> createDataset(const std::string& dataset, const std::string& name,
+                                   IHostFields* fields, IHostUid* classId,
+                                   std::int32_t featureType, const std::string& shapeField,
+                                   bool wantShape);
+    std::string checkNewName(const std::string& name);
+    void flushInserters(bool keep);
+    int srsIdFor(IHostSpatialReference* reference);
+
+    WorkspaceKind kind_;
+    std::string path_;
+    DatasetPtr gpkg_;
+    bool gpkgWritable_ = false;
+    std::map<std::string, FileSet> fileSets_; // by upper-cased stored name
+    std::map<std::string, TableObject*> tables_;
+    std::set<InsertCursorState*> inserters_;
+    bool editing_ = false;
+    bool inOperation_ = false;
+    int batchDepth_ = 0;
+    std::uint64_t sessionId_ = 1;
+    std::set<std::string> journaled_;   // file sets with a session journal
+    std::set<std::string> opJournaled_; // ... with an operation journal
+};
+
+ComPtr<IHostQueryDef> makeQueryDef(WorkspaceImpl* ws);
+ComPtr<IHostFeatureDataset> makeFeatureDataset(WorkspaceImpl* ws, const std::string& name);
+
+} // namespace host::geodatabase::detail

@@ -1,0 +1,198 @@
+// Edit sessions and operations really commit or roll back, on both stores.
+#include "Fixtures.h"
+
+using namespace gdbtest;
+using host::geodatabase::createQueryFilter;
+
+namespace {
+
+class SessionTest : public ::testing::TestWithParam<Store> {
+protected:
+    void SetUp() override {
+        ws = makeWorkspace(GetParam(), dir);
+        grid = makeGrid(ws.get());
+        edit = ws.as<IHostWorkspaceEdit>();
+    }
+    void TearDown() override {
+        if (edit->isBeingEdited())
+            edit->stopEditing(false);
+    }
+
+    // One insert, one update, one delete.
+    void changeEverything() {
+        auto cursor = grid->insert(false);
+        auto buffer = grid->createFeatureBuffer();
+        insertFeature(cursor.get(), buffer.get(), rect(0, 0, 1, 1).get(), "NEW", 10, 0);
+        auto filter = createQueryFilter();
+        filter->setWhereClause("PAGE = 'B2'");
+        auto b2 = grid->search(filter.get(), false)->nextFeature();
+        b2->setValue(grid->findField("NUM"), Variant(500));
+        b2->store();
+        filter->setWhereClause("PAGE = 'C3'");
+        grid->search(filter.get(), false)->nextFeature()->deleteRow();
+    }
+    std::set<std::string> allPages() { return search(grid.get(), ""); }
+
+    TempDir dir;
+    ComPtr<IHostWorkspace> ws;
+    ComPtr<IHostFeatureClass> grid;
+    ComPtr<IHostWorkspaceEdit> edit;
+};
+
+const std::set<std::string> kNine = {"A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2", "C3"};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Stores, SessionTest, ::testing::Values(Store::GeoPackage, Store::Folder),
+                         [](const auto& info) { return std::string(storeName(info.param)); });
+
+TEST_P(SessionTest, StoppingWithoutSavingRestoresEveryRow) {
+    edit->startEditing(true);
+    edit->startEditOperation();
+    changeEverything();
+    edit->stopEditOperation();
+    auto during = allPages();
+    EXPECT_TRUE(during.count("NEW"));
+    EXPECT_FALSE(during.count("C3"));
+    edit->stopEditing(false);
+    EXPECT_FALSE(edit->isBeingEdited());
+    EXPECT_EQ(allPages(), kNine);
+    EXPECT_EQ(search(grid.get(), "NUM = 5"), std::set<std::string>{"B2"});
+    EXPECT_EQ(grid->featureCount(nullptr), 9);
+}
+
+TEST_P(SessionTest, SavingCommits) {
+    edit->startEditing(false);
+    changeEverything();
+    edit->stopEditing(true);
+    auto after = allPages();
+    EXPECT_TRUE(after.count("NEW"));
+    EXPECT_FALSE(after.count("C3"));
+    EXPECT_EQ(search(grid.get(), "NUM = 500"), std::set<std::string>{"B2"});
+    // A second session starts from the saved state.
+    edit->startEditing(false);
+    edit->stopEditing(false);
+    EXPECT_EQ(allPages(), after);
+}
+
+TEST_P(SessionTest, AbortedOperationUndoesOnlyItsOwnChanges) {
+    edit->startEditing(true);
+    edit->startEditOperation();
+    auto cursor = grid->insert(false);
+    auto buffer = grid->createFeatureBuffer();
+    insertFeature(cursor.get(), buffer.get(), rect(0, 0, 1, 1).get(), "KEPT", 10, 0);
+    cursor = nullptr;
+    edit->stopEditOperation();
+    edit->startEditOperation();
+    changeEverything();
+    edit->abortEditOperation();
+    edit->stopEditing(true);
+    auto expected = kNine;
+    expected.insert("KEPT");
+    EXPECT_EQ(allPages(), expected);
+}
+
+TEST_P(SessionTest, UnsavedEndDropsPendingBufferedRows) {
+    edit->startEditing(false);
+    auto cursor = grid->insert(true);
+    auto buffer = grid->createFeatureBuffer();
+    insertFeature(cursor.get(), buffer.get(), rect(0, 0, 1, 1).get(), "PENDING", 10, 0);
+    edit->stopEditing(false);
+    cursor = nullptr; // releasing after the session must not write the row
+    EXPECT_EQ(allPages(), kNine);
+}
+
+TEST_P(SessionTest, SessionRulesAreEnforced) {
+    edit->startEditing(false);
+    try {
+        edit->startEditing(false);
+        ADD_FAILURE() << "second start";
+    } catch (const host::Error& e) {
+        EXPECT_NE(e.description().find("already being edited"), std::string::npos);
+    }
+    EXPECT_THROW(edit->stopEditOperation(), host::Error);
+    edit->startEditOperation();
+    EXPECT_THROW(edit->startEditOperation(), host::Error);
+    edit->stopEditing(true);
+    EXPECT_THROW(edit->stopEditing(true), host::Error);
+    EXPECT_THROW(edit->startEditOperation(), host::Error);
+}
+
+TEST(ShapefileSession, RollbackLeavesTheFilesByteIdentical) {
+    TempDir dir;
+    auto ws = makeWorkspace(Store::Folder, dir);
+    auto grid = makeGrid(ws.get());
+    auto other = makeGrid(ws.get(), "second");
+    // Make sure both sets are settled on disk (and indexed) before the snapshot.
+    search(grid.get(), "", rect(0, 0, 10, 10).get());
+    search(other.get(), "", rect(0, 0, 10, 10).get());
+    auto before = folderBytes(dir);
+
+    auto edit = ws.as<IHostWorkspaceEdit>();
+    edit->startEditing(false);
+    for (auto* fc : {grid.get(), other.get()}) {
+        auto cursor = fc->insert(true);
+        auto buffer = fc->createFeatureBuffer();
+        for (int i = 0; i < 30; ++i)
+            insertFeature(cursor.get(), buffer.get(), rect(i, i, i + 1, i + 1).get(), "X", i, i);
+        cursor->flush();
+        auto all = fc->update(nullptr, false);
+        int n = 0;
+        while (auto f = all->nextFeature())
+            if (n++ % 2 == 0)
+                all->deleteFeature();
+    }
+    EXPECT_NE(folderBytes(dir), before);
+    edit->stopEditing(false);
+    EXPECT_EQ(folderBytes(dir), before);
+    EXPECT_EQ(search(grid.get(), ""), kNine);
+    // No journal stays behind.
+    for (auto& e : fs::directory_iterator(dir.str()))
+        EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+TEST(ShapefileSession, AJournalOfADeadProcessIsRestoredOnOpen) {
+    TempDir dir;
+    std::map<std::string, std::vector<char>> saved;
+    {
+        auto ws = makeWorkspace(Store::Folder, dir);
+        makeGrid(ws.get());
+    }
+    saved = folderBytes(dir);
+    {
+        // Simulate a crash: a session writes, then its journal is left behind.
+        auto ws = makeWorkspace(Store::Folder, dir);
+        auto grid = ws.as<IHostFeatureWorkspace>()->openFeatureClass("grid.shp");
+        auto edit = ws.as<IHostWorkspaceEdit>();
+        edit->startEditing(false);
+        auto cursor = grid->insert(false);
+        auto buffer = grid->createFeatureBuffer();
+        insertFeature(cursor.get(), buffer.get(), rect(0, 0, 1, 1).get(), "LOST", 1, 1);
+        cursor = nullptr;
+        grid = nullptr;
+        // Copy the journal aside, let the session end normally, then put the journal and
+        // the changed files back as a dead process would have left them.
+        fs::path journal;
+        for (auto& e : fs::directory_iterator(dir.str()))
+            if (e.is_directory())
+                journal = e.path();
+        ASSERT_FALSE(journal.empty());
+        fs::copy(journal, dir.file("journal-copy"), fs::copy_options::recursive);
+        auto changed = folderBytes(dir);
+        edit->stopEditing(true);
+        for (auto& [name, bytes] : changed) {
+            std::ofstream out(dir.file(name), std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        fs::rename(dir.file("journal-copy"), journal);
+        // A process id that cannot be alive.
+        std::ifstream in(journal / "manifest");
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        all.replace(0, all.find('\n'), "pid 999999999");
+        std::ofstream(journal / "manifest", std::ios::trunc) << all;
+    }
+    auto ws = makeWorkspace(Store::Folder, dir);
+    auto grid = ws.as<IHostFeatureWorkspace>()->openFeatureClass("grid");
+    EXPECT_EQ(search(grid.get(), ""), kNine);
+    EXPECT_EQ(folderBytes(dir), saved);
+}

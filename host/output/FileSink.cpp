@@ -1,0 +1,129 @@
+#include "host/output/FileSink.h"
+
+#include "host/com/Error.h"
+#include "host/output/codes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host::output {
+
+namespace {
+constexpr std::size_t bufferSize = 1 << 16;
+
+HRESULT codeFor(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return E_OUTPUT_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return E_OUTPUT_ACCESSDENIED;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return E_OUTPUT_MEDIUMFULL;
+    default:
+        return E_OUTPUT_WRITEFAULT;
+    }
+}
+} // namespace
+
+FileSink::FileSink(std::string path, std::string source)
+    : path_(std::move(path)), source_(std::move(source)) {
+    if (path_.empty())
+        throw host::Error(E_INVALIDARG, source_, "No export file name set");
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        raise(errno, "Cannot create");
+    struct stat st {};
+    regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    buffer_.reserve(bufferSize);
+}
+
+FileSink::~FileSink() {
+    abandon();
+}
+
+void FileSink::write(const void* data, std::size_t size) {
+    if (fd_ < 0 || error_)
+        return;
+    auto* p = static_cast<const unsigned char*>(data);
+    if (buffer_.size() + size > bufferSize)
+        flushBuffer();
+    if (size >= bufferSize) {
+        // Large blocks go straight through.
+        while (size > 0 && !error_) {
+            ssize_t n = ::write(fd_, p, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error_ = errno;
+            } else {
+                p += n;
+                size -= std::size_t(n);
+            }
+        }
+        return;
+    }
+    buffer_.insert(buffer_.end(), p, p + size);
+}
+
+void FileSink::flushBuffer() {
+    const unsigned char* p = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0 && !error_) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error_ = errno;
+        } else {
+            p += n;
+            left -= std::size_t(n);
+        }
+    }
+    buffer_.clear();
+}
+
+void FileSink::close() {
+    if (fd_ < 0)
+        return;
+    flushBuffer();
+    // No fsync: local file systems reserve space at write(), so a full disk shows there,
+    // and close() reports what network file systems defer.
+    if (::close(fd_) != 0 && !error_)
+        error_ = errno;
+    fd_ = -1;
+    if (error_) {
+        if (regular_)
+            ::unlink(path_.c_str());
+        raise(error_, "Cannot write");
+    }
+}
+
+void FileSink::abandon() noexcept {
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    if (regular_)
+        ::unlink(path_.c_str());
+}
+
+cairo_status_t FileSink::cairoWrite(void* closure, const unsigned char* data, unsigned length) {
+    auto* sink = static_cast<FileSink*>(closure);
+    sink->write(data, length);
+    return sink->failed() ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+}
+
+void FileSink::raise(int error, const char* what) {
+    throw host::Error(codeFor(error), source_,
+                      std::string(what) + " \"" + path_ + "\": " + std::strerror(error));
+}
+
+} // namespace host::output

@@ -1,0 +1,111 @@
+// What every exporter shares: name, filter, priority, resolution and stored options, and
+// one page job from startExporting() to finishExporting(). The kinds differ only in the
+// cairo surface they open and in how a finished surface becomes a file.
+#pragma once
+
+#include "host/com/ComObject.h"
+#include "host/output/DeviceContexts.h"
+#include "host/output/FileSink.h"
+#include "host/output/Output.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host::output {
+
+// A stored option: a 32-bit value with its default.
+struct ExporterOption {
+    std::string name;
+    std::int32_t value = 0;
+    std::int32_t defaultValue = 0;
+};
+
+class ExporterCore {
+public:
+    ExporterCore(std::string name, std::string className, std::int32_t priority,
+                 double defaultResolution);
+    virtual ~ExporterCore();
+    ExporterCore(const ExporterCore&) = delete;
+    ExporterCore& operator=(const ExporterCore&) = delete;
+
+    const std::string& exporterName() const { return name_; }
+    virtual std::string currentFilter() const = 0;
+    std::int32_t exporterPriority() const { return priority_; }
+
+    void pixelBounds(IHostEnvelope* bounds);
+    void pixelBounds(double xMin, double yMin, double xMax, double yMax);
+    const std::string& fileName() const { return fileName_; }
+    void fileName(const std::string& path) { fileName_ = path; }
+    double dpi() const { return resolution_; }
+    void dpi(double value);
+
+    std::uint32_t start();
+    void finish();
+    void drop() noexcept;
+
+    void restore(const std::string& keyPath);
+    void store(const std::string& keyPath);
+
+    std::int32_t option(const std::string& name) const;
+    void option(const std::string& name, std::int32_t value);
+
+protected:
+    // Page size in device pixels at the resolution, and in points.
+    struct PageSize {
+        double widthPixels, heightPixels;
+        double widthPoints, heightPoints;
+    };
+    void addOption(std::string name, std::int32_t defaultValue);
+    // Opens the surface for one page writing into the sink (vector kinds) or into memory.
+    virtual cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) = 0;
+    virtual SurfaceKind kind() const = 0;
+    // Raster kinds write the finished image into the sink; vector kinds have nothing to do
+    // beyond finishing the surface.
+    virtual void encode(cairo_surface_t* surface, FileSink& sink) {}
+    // A value of an option that the exporter refuses (throws E_INVALIDARG).
+    virtual void checkOption(const std::string& name, std::int32_t value) const {}
+    const std::string& source() const { return className_; }
+
+private:
+    struct Job;
+
+    std::string name_;
+    std::string className_;
+    std::int32_t priority_;
+    double defaultResolution_;
+    double resolution_;
+    bool boundsSet_ = false;
+    double bounds_[4] = {0, 0, 0, 0};
+    std::string fileName_;
+    std::vector<ExporterOption> options_;
+    std::unique_ptr<Job> job_;
+};
+
+// The component: binds the interfaces to the core. Extra lists the further interfaces the
+// kind answers (IHostOutputQuality, IHostExporterFormats).
+template <class Core, class... Extra>
+class HostExporterObject : public com::ComObject<com::NoModule, IHostExporter, IHostSettingsStore,
+                                                 IHostExporterEnd, Extra...>,
+                           public Core {
+public:
+    std::string name() const override { return Core::exporterName(); }
+    std::string filter() const override { return Core::currentFilter(); }
+    std::int32_t priority() const override { return Core::exporterPriority(); }
+    void setPixelBounds(IHostEnvelope* bounds) override { Core::pixelBounds(bounds); }
+    void setPixelBounds(double xMin, double yMin, double xMax, double yMax) override {
+        Core::pixelBounds(xMin, yMin, xMax, yMax);
+    }
+    std::string exportFileName() const override { return Core::fileName(); }
+    void setExportFileName(const std::string& path) override { Core::fileName(path); }
+    double resolution() const override { return Core::dpi(); }
+    void setResolution(double dpi) override { Core::dpi(dpi); }
+    std::uint32_t startExporting() override { return Core::start(); }
+    void finishExporting() override { Core::finish(); }
+    void cleanup() override { Core::drop(); }
+    void finishAll() override { Core::drop(); }
+    void restoreSettings(const std::string& keyPath) override { Core::restore(keyPath); }
+    void storeSettings(const std::string& keyPath) override { Core::store(keyPath); }
+};
+
+} // namespace host::output

@@ -1,0 +1,83 @@
+// Interfaces of the exporters: one file per start-finish, written from a device context the
+// caller draws into (IHostActiveView::output with the handle startExporting() gives).
+#pragma once
+
+#include "host/carto/Display.h"
+#include "host/com/ComPtr.h"
+#include "host/geometry/Geometry.h"
+#include "host/output/codes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// IHostOutputQuality (resample ratio) is declared with the displays that also offer it.
+struct IHostExporter : IUnknown {
+    PV_IID("{AB9DFA4C-7E29-43C5-A3E9-692EDF0B93E3}");
+    virtual std::string name() const = 0;
+    // "<description> (<pattern>)|<pattern>", for instance "PDF (*.pdf)|*.pdf".
+    virtual std::string filter() const = 0;
+    virtual std::int32_t priority() const = 0;
+    // The page in device pixels at the exporter's resolution (x 0..width, y 0..height).
+    virtual void setPixelBounds(IHostEnvelope* bounds) = 0;
+    virtual void setPixelBounds(double xMin, double yMin, double xMax, double yMax) = 0;
+    virtual std::string exportFileName() const = 0;
+    virtual void setExportFileName(const std::string& path) = 0;
+    virtual double resolution() const = 0; // dots per inch
+    virtual void setResolution(double dpi) = 0;
+    // Creates the file and returns the id of a device context to draw the page into; the
+    // context's user space is device pixels, origin top-left. Throws host::Error when the
+    // file cannot be created.
+    virtual std::uint32_t startExporting() = 0;
+    // Writes the page and closes the file and the device context; throws host::Error (and
+    // leaves no file) when the file cannot be written.
+    virtual void finishExporting() = 0;
+    // Drops what a start left open (closing the device context, removing an unfinished
+    // file); harmless when nothing is open.
+    virtual void cleanup() = 0;
+
+protected:
+    ~IHostExporter() = default;
+};
+
+// The closing call after the last page of a run.
+struct IHostExporterEnd : IUnknown {
+    PV_IID("{CA34F681-2EDA-45AD-84EA-9225415F7AF0}");
+    virtual void finishAll() = 0;
+
+protected:
+    ~IHostExporterEnd() = default;
+};
+
+// Offered by exporters whose filter changes with their options (several file formats).
+struct IHostExporterFormats : IUnknown {
+    PV_IID("{7C28921B-9052-43CA-BC63-073B7B7068DA}");
+    virtual std::vector<std::string> formats() const = 0; // filters, by format index
+    virtual std::int32_t format() const = 0;
+    virtual void setFormat(std::int32_t index) = 0; // bad index: E_INVALIDARG
+
+protected:
+    ~IHostExporterFormats() = default;
+};
+
+// Options kept in the current user's settings under `keyPath\<exporter name>`.
+struct IHostSettingsStore : IUnknown {
+    PV_IID("{DE279F7D-E4CE-4CEB-9B23-D26CF80396FD}");
+    // A missing key or value gives the defaults.
+    virtual void restoreSettings(const std::string& keyPath) = 0;
+    // Creates the key when needed.
+    virtual void storeSettings(const std::string& keyPath) = 0;
+
+protected:
+    ~IHostSettingsStore() = default;
+};
+
+namespace host::output {
+// Creates a fresh exporter of each kind (without the component runtime).
+ComPtr<IHostExporter> createPdfExporter();
+ComPtr<IHostExporter> createPostScriptExporter();
+ComPtr<IHostExporter> createSvgExporter();
+ComPtr<IHostExporter> createPngExporter();
+ComPtr<IHostExporter> createJpegExporter();
+ComPtr<IHostExporter> createTiffExporter();
+} // namespace host::output

@@ -1,0 +1,322 @@
+#include "host/output/Painter.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace host::output {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// One Pango context for laying out every text, measured or drawn, so bounds that callers
+// compute from measureText match the drawing exactly. Layout happens in points (resolution
+// 72) with unhinted, unrounded metrics, which makes extents proportional to the size and
+// independent of the device.
+PangoContext* textContext() {
+    thread_local PangoContext* context = [] {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        PangoContext* c = pango_font_map_create_context(map);
+        pango_cairo_context_set_resolution(c, 72.0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(c, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(c, FALSE);
+        return c;
+    }();
+    return context;
+}
+
+struct Laid {
+    PangoLayout* layout = nullptr;
+    double width = 0, height = 0, baseline = 0; // points
+    ~Laid() {
+        if (layout)
+            g_object_unref(layout);
+    }
+};
+
+void layOut(Laid& laid, const std::string& text, const TextStyle& style) {
+    laid.layout = pango_layout_new(textContext());
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, style.font.empty() ? "Sans" : style.font.c_str());
+    pango_font_description_set_size(font, int(std::lround(style.size * PANGO_SCALE)));
+    pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font, style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(laid.layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(laid.layout, text.c_str(), int(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(laid.layout, nullptr, &logical);
+    laid.width = double(logical.width) / PANGO_SCALE;
+    laid.height = double(logical.height) / PANGO_SCALE;
+    laid.baseline = double(pango_layout_get_baseline(laid.layout)) / PANGO_SCALE;
+}
+
+// Offset of the layout's top-left corner from the anchor, in points, y down.
+void alignmentOffset(const Laid& laid, const TextStyle& style, double& dx, double& dy) {
+    switch (style.horizontalAlignment) {
+    case 1:
+        dx = -laid.width / 2;
+        break;
+    case 2:
+        dx = -laid.width;
+        break;
+    default:
+        dx = 0;
+    }
+    switch (style.verticalAlignment) {
+    case 0:
+        dy = 0;
+        break;
+    case 1:
+        dy = -laid.height / 2;
+        break;
+    case 3:
+        dy = -laid.height;
+        break;
+    default:
+        dy = -laid.baseline;
+    }
+}
+
+} // namespace
+
+Painter::Painter(cairo_t* cr, double dpi) : cr_(cr), dpi_(dpi > 0 ? dpi : 96) {
+    cairo_matrix_init_identity(&transform_);
+}
+
+void Painter::setSource(const Color& c) {
+    cairo_set_source_rgb(cr_, c.red, c.green, c.blue);
+}
+
+void Painter::setLine(const LineStyle& style) {
+    setSource(style.color);
+    double w = pointsToDevice(style.width);
+    if (w <= 0) {
+        // The thinnest line the device shows: one device unit, at least a tenth of a point.
+        w = std::max(1.0, pointsToDevice(0.1));
+    }
+    cairo_set_line_width(cr_, w);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr_, style.dash == 1 || style.dash == 3 ? CAIRO_LINE_CAP_BUTT
+                                                               : CAIRO_LINE_CAP_ROUND);
+    // Dash lengths in line widths, as printed maps draw them.
+    switch (style.dash) {
+    case 1: {
+        double d[] = {4 * w, 2 * w};
+        cairo_set_dash(cr_, d, 2, 0);
+        break;
+    }
+    case 2: {
+        double d[] = {0, 2 * w};
+        cairo_set_dash(cr_, d, 2, 0);
+        break;
+    }
+    case 3: {
+        double d[] = {4 * w, 2 * w, 0, 2 * w};
+        cairo_set_dash(cr_, d, 4, 0);
+        break;
+    }
+    default:
+        cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+}
+
+void Painter::appendRings(const std::vector<Ring>& rings, bool close) {
+    const cairo_matrix_t& m = transform_;
+    for (const Ring& ring : rings) {
+        if (ring.empty())
+            continue;
+        bool first = true;
+        for (const Point& p : ring) {
+            double x = m.xx * p.x + m.xy * p.y + m.x0;
+            double y = m.yx * p.x + m.yy * p.y + m.y0;
+            if (first)
+                cairo_move_to(cr_, x, y);
+            else
+                cairo_line_to(cr_, x, y);
+            first = false;
+        }
+        if (close)
+            cairo_close_path(cr_);
+    }
+}
+
+void Painter::fillPolygon(const std::vector<Ring>& rings, const FillStyle& style) {
+    if (style.color.isNull && style.outline.color.isNull)
+        return;
+    cairo_new_path(cr_);
+    appendRings(rings, true);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    if (!style.color.isNull) {
+        setSource(style.color);
+        if (style.outline.color.isNull) {
+            cairo_fill(cr_);
+            return;
+        }
+        cairo_fill_preserve(cr_);
+    }
+    setLine(style.outline);
+    cairo_stroke(cr_);
+}
+
+void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& style) {
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    appendRings(rings, true);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    double x1, y1, x2, y2;
+    cairo_path_extents(cr_, &x1, &y1, &x2, &y2);
+    cairo_clip(cr_);
+    double sep = pointsToDevice(style.separation);
+    if (!style.line.color.isNull && sep > 0 && x2 > x1 && y2 > y1) {
+        // Device y runs down, so a counter-clockwise angle turns the other way on screen.
+        double a = style.angle * pi / 180;
+        double dx = std::cos(a), dy = -std::sin(a);
+        double nx = -dy, ny = dx;
+        double dMin = std::numeric_limits<double>::max(), dMax = -dMin;
+        double nMin = dMin, nMax = -dMin;
+        for (double cx : {x1, x2})
+            for (double cy : {y1, y2}) {
+                double along = cx * dx + cy * dy, across = cx * nx + cy * ny;
+                dMin = std::min(dMin, along);
+                dMax = std::max(dMax, along);
+                nMin = std::min(nMin, across);
+                nMax = std::max(nMax, across);
+            }
+        setLine(style.line);
+        cairo_new_path(cr_);
+        double shift = std::fmod(pointsToDevice(style.offset), sep);
+        for (double k = std::ceil((nMin - shift) / sep); k * sep + shift <= nMax; ++k) {
+            double off = k * sep + shift;
+            cairo_move_to(cr_, nx * off + dx * dMin, ny * off + dy * dMin);
+            cairo_line_to(cr_, nx * off + dx * dMax, ny * off + dy * dMax);
+        }
+        cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+    if (!style.outline.color.isNull)
+        strokePolygon(rings, style.outline);
+}
+
+void Painter::strokeLine(const std::vector<Ring>& parts, const LineStyle& style) {
+    if (style.color.isNull)
+        return;
+    cairo_new_path(cr_);
+    appendRings(parts, false);
+    setLine(style);
+    cairo_stroke(cr_);
+}
+
+void Painter::strokePolygon(const std::vector<Ring>& rings, const LineStyle& style) {
+    if (style.color.isNull)
+        return;
+    cairo_new_path(cr_);
+    appendRings(rings, true);
+    setLine(style);
+    cairo_stroke(cr_);
+}
+
+void Painter::drawMarker(Point at, const MarkerStyle& style) {
+    if (style.color.isNull)
+        return;
+    double x = transform_.xx * at.x + transform_.xy * at.y + transform_.x0;
+    double y = transform_.yx * at.x + transform_.yy * at.y + transform_.y0;
+    double r = pointsToDevice(style.size) / 2;
+    setSource(style.color);
+    cairo_new_path(cr_);
+    switch (style.shape) {
+    case MarkerShape::circle:
+        cairo_arc(cr_, x, y, r, 0, 2 * pi);
+        cairo_fill(cr_);
+        break;
+    case MarkerShape::square:
+        cairo_rectangle(cr_, x - r, y - r, 2 * r, 2 * r);
+        cairo_fill(cr_);
+        break;
+    case MarkerShape::diamond:
+        cairo_move_to(cr_, x, y - r);
+        cairo_line_to(cr_, x + r, y);
+        cairo_line_to(cr_, x, y + r);
+        cairo_line_to(cr_, x - r, y);
+        cairo_close_path(cr_);
+        cairo_fill(cr_);
+        break;
+    case MarkerShape::cross:
+    case MarkerShape::x: {
+        double c = style.shape == MarkerShape::x ? r * std::sqrt(0.5) : 0;
+        double s = style.shape == MarkerShape::x ? c : r;
+        cairo_set_line_width(cr_, std::max(1.0, r / 4));
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        if (style.shape == MarkerShape::x) {
+            cairo_move_to(cr_, x - c, y - s);
+            cairo_line_to(cr_, x + c, y + s);
+            cairo_move_to(cr_, x - c, y + s);
+            cairo_line_to(cr_, x + c, y - s);
+        } else {
+            cairo_move_to(cr_, x - r, y);
+            cairo_line_to(cr_, x + r, y);
+            cairo_move_to(cr_, x, y - r);
+            cairo_line_to(cr_, x, y + r);
+        }
+        cairo_stroke(cr_);
+        break;
+    }
+    }
+}
+
+void Painter::drawText(Point anchor, const std::string& text, const TextStyle& style) {
+    if (text.empty() || style.color.isNull)
+        return;
+    Laid laid;
+    layOut(laid, text, style);
+    double dx, dy;
+    alignmentOffset(laid, style, dx, dy);
+    double x = transform_.xx * anchor.x + transform_.xy * anchor.y + transform_.x0;
+    double y = transform_.yx * anchor.x + transform_.yy * anchor.y + transform_.y0;
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_rotate(cr_, -style.angle * pi / 180);
+    double k = dpi_ / 72.0;
+    cairo_scale(cr_, k, k);
+    setSource(style.color);
+    cairo_move_to(cr_, dx, dy);
+    pango_cairo_show_layout(cr_, laid.layout);
+    cairo_restore(cr_);
+}
+
+void Painter::drawLayout(Point anchor, PangoLayout* layout, double left, double top, double angle,
+                         const Color& color) {
+    if (!layout || color.isNull)
+        return;
+    double x = transform_.xx * anchor.x + transform_.xy * anchor.y + transform_.x0;
+    double y = transform_.yx * anchor.x + transform_.yy * anchor.y + transform_.y0;
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_rotate(cr_, -angle * pi / 180);
+    double k = dpi_ / 72.0;
+    cairo_scale(cr_, k, k);
+    setSource(color);
+    cairo_move_to(cr_, left, -top);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+}
+
+TextExtent Painter::measureText(const std::string& text, const TextStyle& style) {
+    if (text.empty())
+        return {};
+    Laid laid;
+    layOut(laid, text, style);
+    double dx, dy;
+    alignmentOffset(laid, style, dx, dy);
+    // y up: the layout's top edge is at -dy, its bottom at -dy - height.
+    return {dx, -dy - laid.height, dx + laid.width, -dy};
+}
+
+} // namespace host::output

@@ -1,0 +1,439 @@
+// Pages drawn through the map document: a 3 x 3 grid of 100-unit tiles in a GeoPackage, the
+// centre tile on a layer of its own, shown by one map frame on a 10 x 8 inch page.
+#include "TestImages.h"
+
+#include "host/carto/Carto.h"
+#include "host/com/Error.h"
+#include "host/com/Runtime.h"
+#include "host/geometry/Wkb.h"
+#include "host/output/DeviceContexts.h"
+#include "host/output/Install.h"
+#include "host/output/Output.h"
+// The data access header names ComPtr without its namespace.
+using host::ComPtr;
+#include "host/geodatabase/Geodatabase.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace host::output;
+using namespace host::output::testing;
+using namespace host::carto;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+const Rgb white{255, 255, 255}, red{230, 20, 20}, green{40, 170, 60}, black{0, 0, 0};
+
+std::string square(double x, double y, double size) {
+    char wkt[256];
+    std::snprintf(wkt, sizeof wkt, "POLYGON((%g %g,%g %g,%g %g,%g %g,%g %g))", x, y, x, y + size,
+                  x + size, y + size, x + size, y, x, y);
+    return wkt;
+}
+
+void addLayer(GDALDatasetH ds, const char* name, const std::vector<std::string>& wkts) {
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, name, nullptr, wkbPolygon, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("NAME", OFTString);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+    int n = 0;
+    for (const std::string& wkt : wkts) {
+        OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(f, 0, ("T" + std::to_string(++n)).c_str());
+        OGRGeometryH g = nullptr;
+        char* text = const_cast<char*>(wkt.c_str());
+        OGR_G_CreateFromWkt(&text, nullptr, &g);
+        OGR_F_SetGeometryDirectly(f, g);
+        ASSERT_EQ(OGR_L_CreateFeature(layer, f), OGRERR_NONE);
+        OGR_F_Destroy(f);
+    }
+}
+
+void writeTiles(const std::string& path) {
+    GDALAllRegister();
+    GDALDatasetH ds =
+        GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_TRUE(ds);
+    std::vector<std::string> tiles;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            tiles.push_back(square(col * 100, row * 100, 100));
+    addLayer(ds, "tiles", tiles);
+    addLayer(ds, "detail", {square(100, 100, 100)});
+    GDALClose(ds);
+}
+
+ComPtr<IHostLayer> polygonLayer(IHostFeatureWorkspace* ws, const char* name, const Rgb& c) {
+    auto layer = HostFeatureLayer::create();
+    layer->setFeatureClass(ws->openFeatureClass(name));
+    auto fill = HostSimpleFillSymbol::create();
+    fill->setColor(HostRgbColor::create(c.r, c.g, c.b));
+    fill->setOutline(nullptr);
+    auto renderer = HostSimpleRenderer::create();
+    renderer->setSymbol(fill);
+    layer.as<IHostFeatureLayerDisplay>()->setRenderer(renderer);
+    layer.as<IHostLayer>()->setName(name);
+    return layer.as<IHostLayer>();
+}
+
+// The page: 10 x 8 inches; the frame from (1, 1) to (9, 7) showing the centre tile plus
+// a margin, 20 map units per inch.
+struct Book {
+    TempFolder folder;
+    ComPtr<IHostDocument> doc;
+    ComPtr<IHostDataFrame> frame;
+    ComPtr<IHostElement> frameElement;
+
+    Book() {
+        install();
+        std::string gpkg = folder.file("tiles.gpkg");
+        writeTiles(gpkg);
+        auto ws = host::geodatabase::createPersonalGeodatabaseFactory()
+                      ->openFromFile(gpkg, 0)
+                      .as<IHostFeatureWorkspace>();
+        doc = HostDocument::create();
+        auto layout = doc->pageLayout();
+        layout->page()->putCustomSize(10, 8);
+        frame = doc->focusMap();
+        for (auto& e : layout.as<IHostGraphicsContainer>()->elements())
+            if (e.as<IHostDataFrameElement>())
+                frameElement = e;
+        frameElement->setGeometry(
+            host::geometry::newRectangle(host::geometry::newEnvelope(1, 1, 9, 7)));
+        frame->addLayer(polygonLayer(ws.get(), "tiles", green));
+        frame->addLayer(polygonLayer(ws.get(), "detail", red)); // on top
+        frame.as<IHostActiveView>()->setExtent(host::geometry::newEnvelope(70, 90, 230, 210));
+    }
+
+    void rotate(double degrees) {
+        frame.as<IHostActiveView>()->screenDisplay()->displayTransform()->setRotation(degrees);
+    }
+    void clipToTile() {
+        frame->setClipGeometry(
+            host::geometry::newRectangle(host::geometry::newEnvelope(100, 100, 200, 200)));
+    }
+
+    // Draws the layout through the exporter into folder/name.
+    std::string exportPage(IHostExporter* e, const std::string& name, double dpi) {
+        std::string path = folder.file(name);
+        e->setResolution(dpi);
+        e->setPixelBounds(0, 0, 10 * dpi, 8 * dpi);
+        e->setExportFileName(path);
+        std::uint32_t hdc = e->startExporting();
+        DeviceRect rect{0, 0, std::int32_t(10 * dpi), std::int32_t(8 * dpi)};
+        doc->pageLayout().as<IHostActiveView>()->output(std::int32_t(hdc), dpi, rect, nullptr,
+                                                        nullptr);
+        e->finishExporting();
+        e->cleanup();
+        return path;
+    }
+};
+
+// Where a page point (inches, y up) falls on the map: the frame centre (5, 4) shows map
+// (150, 150); a frame turned by R shows map direction a at a + R.
+void mapPoint(double px, double py, double rotation, double& mx, double& my) {
+    double dx = (px - 5) * 20, dy = (py - 4) * 20;
+    double r = -rotation * pi / 180;
+    mx = 150 + dx * std::cos(r) - dy * std::sin(r);
+    my = 150 + dx * std::sin(r) + dy * std::cos(r);
+}
+
+// Checks sampled pixels of a page image against what the map must show there; points
+// within `edge` map units of a tile edge or the frame are skipped.
+void checkPage(const RasterFile& image, double rotation, bool clipped) {
+    ASSERT_TRUE(image.ok());
+    double perInch = image.width() / 10.0;
+    const double edge = 3;
+    int checked = 0;
+    for (int y = 2; y < image.height(); y += 7)
+        for (int x = 2; x < image.width(); x += 7) {
+            double px = (x + 0.5) / perInch, py = 8 - (y + 0.5) / perInch;
+            bool inFrame = px > 1 && px < 9 && py > 1 && py < 7;
+            bool nearFrame = std::abs(px - 1) < 0.15 || std::abs(px - 9) < 0.15 ||
+                             std::abs(py - 1) < 0.15 || std::abs(py - 7) < 0.15;
+            if (nearFrame)
+                continue;
+            Rgb expected = white;
+            if (inFrame) {
+                double mx, my;
+                mapPoint(px, py, rotation, mx, my);
+                double toEdgeX = std::abs(std::fmod(mx + 1000, 100.0) - 50);
+                double toEdgeY = std::abs(std::fmod(my + 1000, 100.0) - 50);
+                if (toEdgeX > 50 - edge || toEdgeY > 50 - edge)
+                    continue;
+                bool centre = mx > 100 && mx < 200 && my > 100 && my < 200;
+                expected = centre ? red : clipped ? white : green;
+            }
+            ++checked;
+            ASSERT_TRUE(near(image.pixel(x, y), expected, 12))
+                << "pixel " << x << "," << y << " rotation " << rotation;
+        }
+    EXPECT_GT(checked, 1000);
+}
+
+} // namespace
+
+TEST(LayoutOutput, FrameShowsItsTilesAtExtentRotationAndClip) {
+    struct Case {
+        double rotation;
+        bool clipped;
+    } cases[] = {{0, false}, {0, true}, {30, true}, {-75, false}};
+    for (const Case& c : cases) {
+        Book book;
+        book.rotate(c.rotation);
+        if (c.clipped)
+            book.clipToTile();
+        auto png = createPngExporter();
+        RasterFile image(book.exportPage(png.get(), "page.png", 40));
+        checkPage(image, c.rotation, c.clipped);
+    }
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+TEST(LayoutOutput, TurnedFrameShowsTheTileCounterClockwise) {
+    Book book;
+    book.rotate(30);
+    book.clipToTile();
+    auto png = createPngExporter();
+    RasterFile image(book.exportPage(png.get(), "page.png", 40));
+    ASSERT_TRUE(image.ok());
+    // The tile's corner (200, 100) lies 50 * sqrt(2) units from the centre at -45 degrees;
+    // turned by 30 it shows at -15 degrees: right and a little down.
+    auto at = [&](double angle, double units) {
+        double a = angle * pi / 180, inches = units / 20;
+        double px = 5 + inches * std::cos(a), py = 4 + inches * std::sin(a);
+        return image.pixel(int(px * 40), int((8 - py) * 40));
+    };
+    EXPECT_TRUE(near(at(-15, 65), red, 12));
+    EXPECT_TRUE(near(at(-45, 65), white, 12)); // where the unturned corner would be
+    EXPECT_TRUE(near(at(-15, 75), white, 12)); // beyond the corner
+}
+
+TEST(LayoutOutput, EveryExporterWritesThePage) {
+    Book book;
+    book.clipToTile();
+    for (auto create : {createPdfExporter, createPostScriptExporter, createSvgExporter,
+                        createPngExporter, createJpegExporter, createTiffExporter}) {
+        auto e = create();
+        std::string name = "page" + e->filter().substr(e->filter().find('|') + 2);
+        std::string path = book.exportPage(e.get(), name, e.as<IHostOutputQuality>() ? 40 : 300);
+        if (name.ends_with(".pdf")) {
+            std::string info;
+            ASSERT_EQ(run("pdfinfo '" + path + "'", &info), 0);
+            EXPECT_NE(info.find("720 x 576 pts"), std::string::npos) << info;
+        }
+        if (name.ends_with(".eps")) {
+            EXPECT_EQ(
+                run("gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=nullpage '" + path + "'"),
+                0);
+        }
+        RasterFile image(rasterized(path, book.folder.path()));
+        ASSERT_TRUE(image.ok()) << name;
+        int tolerance = name.ends_with(".jpg") ? 30 : 12;
+        int w = image.width(), h = image.height();
+        EXPECT_TRUE(near(image.pixel(w / 2, h / 2), red, tolerance)) << name;
+        // Inside the frame but outside the clip: white.
+        EXPECT_TRUE(near(image.pixel(w / 2 + w * 3 / 10, h / 2), white, tolerance)) << name;
+    }
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+TEST(LayoutOutput, MaskHatchFillsOutsideTheTile) {
+    Book book;
+    // A mask: the map around the tile with the tile cut out, hatched in black.
+    auto element = HostPolygonElement::create();
+    auto geometry = host::geometry::fromWkt(
+        "POLYGON((0 0,0 300,300 300,300 0,0 0),(100 100,100 200,200 200,200 100,100 100))");
+    element->setGeometry(geometry);
+    auto hatch = HostHatchFillSymbol::create();
+    hatch->setColor(nullptr);
+    hatch->setSeparation(6);
+    hatch->setOutline(nullptr);
+    element.as<IHostFillShapeElement>()->setSymbol(hatch);
+    book.frame->defaultGraphicsLayer().as<IHostGraphicsContainer>()->addElement(element, 0);
+
+    auto png = createPngExporter();
+    RasterFile image(book.exportPage(png.get(), "mask.png", 40));
+    ASSERT_TRUE(image.ok());
+    int darkOutside = 0, darkInside = 0;
+    for (int y = 50; y < 270; ++y)
+        for (int x = 50; x < 350; ++x) {
+            double mx, my;
+            mapPoint((x + 0.5) / 40, 8 - (y + 0.5) / 40, 0, mx, my);
+            bool dark = near(image.pixel(x, y), black, 100);
+            bool inside = mx > 103 && mx < 197 && my > 103 && my < 197;
+            bool outside = mx < 97 || mx > 203 || my < 97 || my > 203;
+            darkInside += inside && dark;
+            darkOutside += outside && dark;
+        }
+    EXPECT_EQ(darkInside, 0);
+    EXPECT_GT(darkOutside, 500);
+}
+
+TEST(LayoutOutput, TitleInkStaysInsideItsBounds) {
+    Book book;
+    auto title = HostTextElement::create();
+    title->setGeometry(host::geometry::newPoint(5, 7.5));
+    auto text = title.as<IHostTextElement>();
+    text->setText("Atlas Page 12");
+    auto symbol = HostTextSymbol::create();
+    symbol->setSize(24);
+    symbol->setHorizontalAlignment(alignCenter);
+    symbol->setVerticalAlignment(alignMiddle);
+    text->setSymbol(symbol);
+    auto layout = book.doc->pageLayout();
+    layout.as<IHostGraphicsContainer>()->addElement(title, 0);
+    auto bounds = title->queryBounds(layout.as<IHostActiveView>()->screenDisplay());
+
+    auto png = createPngExporter();
+    RasterFile image(book.exportPage(png.get(), "title.png", 100));
+    ASSERT_TRUE(image.ok());
+    int ink = 0, stray = 0;
+    for (int y = 0; y < 95; ++y) // above the frame's top edge at 7 inches
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixel(x, y), white, 60)) {
+                double px = (x + 0.5) / 100, py = 8 - (y + 0.5) / 100;
+                ++ink;
+                // One pixel of antialiasing around the box is allowed.
+                if (px < bounds->xMin() - 0.01 || px > bounds->xMax() + 0.01 ||
+                    py < bounds->yMin() - 0.01 || py > bounds->yMax() + 0.01)
+                    ++stray;
+            }
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(stray, 0);
+}
+
+TEST(LayoutOutput, PartOfThePageFillsTheDevice) {
+    Book book;
+    book.clipToTile();
+    // The page's right half (5..10 inches) onto a 200 x 320 device: the tile's right
+    // half shows at the left edge, and the drawing ends where the half page does.
+    auto png = createPngExporter();
+    std::string path = book.folder.file("half.png");
+    png->setPixelBounds(0, 0, 200, 320);
+    png->setExportFileName(path);
+    std::uint32_t hdc = png->startExporting();
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    view->output(std::int32_t(hdc), 40, DeviceRect{0, 0, 200, 320},
+                 host::geometry::newEnvelope(5, 0, 10, 8), nullptr);
+    png->finishExporting();
+    RasterFile image(path);
+    ASSERT_TRUE(image.ok());
+    EXPECT_TRUE(near(image.pixel(20, 160), red, 12));    // page x 5.5: inside the tile
+    EXPECT_TRUE(near(image.pixel(180, 160), white, 12)); // page x 9.5: outside the frame
+}
+
+TEST(LayoutOutput, UnknownDeviceContextFails) {
+    Book book;
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    EXPECT_THROW(view->output(12345, 96, DeviceRect{0, 0, 10, 10}, nullptr, nullptr), host::Error);
+}
+
+TEST(LayoutOutput, SelectedFeaturesAreHighlighted) {
+    Book book;
+    // The centre tile of "detail" (the top layer) selected, without a selection symbol.
+    auto detail = book.frame->layer(0).as<IHostFeatureSelection>();
+    ASSERT_TRUE(detail);
+    detail->selectFeatures(nullptr, selectNew, false);
+    auto png = createPngExporter();
+    RasterFile image(book.exportPage(png.get(), "selected.png", 100));
+    ASSERT_TRUE(image.ok());
+    // The tile's left edge (map x 100) is at page x 2.5 inches, from y 1.5 to 6.5.
+    const Rgb cyan{0, 255, 255};
+    int highlighted = 0;
+    for (int y = 160; y < 640; y += 10) {
+        bool found = false;
+        for (int x = 247; x <= 253; ++x)
+            found = found || near(image.pixel(x, y), cyan, 40);
+        highlighted += found;
+    }
+    EXPECT_EQ(highlighted, 48);
+    EXPECT_TRUE(near(image.pixel(500, 400), red, 12)); // the fill itself stays
+}
+
+TEST(LayoutOutput, DataFrameDrawsAloneIntoItsDevice) {
+    Book book;
+    book.clipToTile();
+    auto png = createPngExporter();
+    std::string path = book.folder.file("frame.png");
+    png->setPixelBounds(0, 0, 320, 240);
+    png->setExportFileName(path);
+    std::uint32_t hdc = png->startExporting();
+    // The frame's own view: its extent (160 x 120 units) fills the device.
+    book.frame.as<IHostActiveView>()->output(std::int32_t(hdc), 40, DeviceRect{0, 0, 320, 240},
+                                             nullptr, nullptr);
+    png->finishExporting();
+    RasterFile image(path);
+    ASSERT_TRUE(image.ok());
+    // 2 px per map unit about (150, 150): the tile spans x 60..260, the clip whitens the rest.
+    EXPECT_TRUE(near(image.pixel(160, 120), red, 12));
+    EXPECT_TRUE(near(image.pixel(65, 120), red, 12));
+    EXPECT_TRUE(near(image.pixel(30, 120), white, 12));
+}
+
+TEST(ExporterRegistration, CategoryListsEachExporterOnceWithDistinctPriorities) {
+    install();
+    install(); // twice: still one entry per class
+    auto walk = host::com::create<IHostCategoryObjects>(CLSID_HostCategoryObjects);
+    walk->setCategory(host::com::newUid(CATID_HostExporters).get());
+    std::set<std::int32_t> priorities;
+    std::set<std::string> names;
+    int count = 0;
+    while (auto object = walk->next()) {
+        auto exporter = object.as<IHostExporter>();
+        ASSERT_TRUE(exporter);
+        ASSERT_TRUE(object.as<IHostSettingsStore>());
+        priorities.insert(exporter->priority());
+        names.insert(exporter->name());
+        ++count;
+    }
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(priorities.size(), 6u);
+    EXPECT_EQ(names, (std::set<std::string>{"PDF", "EPS", "SVG", "PNG", "JPEG", "TIFF"}));
+    // Fresh instances per walk.
+    walk->reset();
+    auto first = walk->next();
+    walk->reset();
+    EXPECT_FALSE(host::com::sameObject(first.get(), walk->next().get()));
+    unregisterExporters();
+    walk->reset();
+    EXPECT_FALSE(walk->next());
+}
+
+TEST(LayoutOutput, LabelsAndVisibleAnnotationGroupsAreDrawn) {
+    // Dark pixels inside the centre tile (away from the frame's border) in a 100 dpi page.
+    auto darkInTile = [](Book& book, const char* name) {
+        auto png = createPngExporter();
+        RasterFile image(book.exportPage(png.get(), name, 100));
+        int dark = 0;
+        for (int y = 170; y < 630; ++y)
+            for (int x = 270; x < 730; ++x)
+                dark += near(image.pixel(x, y), black, 90);
+        return dark;
+    };
+    Book book;
+    EXPECT_EQ(darkInTile(book, "plain.png"), 0);
+
+    auto display = book.frame->layer(0).as<IHostFeatureLayerDisplay>();
+    display->setLabelField("NAME");
+    display->setDisplayLabels(true);
+    int labelled = darkInTile(book, "labels.png");
+    EXPECT_GT(labelled, 20);
+    display->setDisplayLabels(false);
+
+    auto groups = book.frame->defaultGraphicsLayer().as<IHostAnnotationGroups>();
+    auto group = groups->addGroup("Page 5");
+    auto note = HostTextElement::create();
+    note->setGeometry(host::geometry::newPoint(120, 170));
+    note.as<IHostTextElement>()->setText("Annotation");
+    group.as<IHostGraphicsContainer>()->addElement(note, 0);
+    EXPECT_GT(darkInTile(book, "group.png"), 20);
+    group->setVisible(false);
+    EXPECT_EQ(darkInTile(book, "hidden.png"), 0);
+}
