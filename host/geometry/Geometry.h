@@ -1,10 +1,13 @@
 // Host geometry interfaces: points, envelopes, segments (lines and true circular arcs),
 // polylines and polygons as lists of parts, multipoints, and their operations.
 //
-// Every geometry answers IHostGeometry, IHostCopy, IHostTransform and IHostGeometryOps;
+// Every geometry answers IHostGeometry, IHostCopy and IHostTransform, and all but envelopes
+// IHostGeometryOps (an envelope's own unionWith and intersects keep their meaning; use
+// newRectangle for overlay, envelopes are accepted as the other operand everywhere);
 // polylines and polygons also IHostCurve, IHostPointCollection, IHostSegmentCollection,
 // IHostGeometryCollection and IHostMeasureAware; polygons and envelopes IHostArea;
-// multipoints IHostPointCollection and IHostGeometryCollection.
+// multipoints IHostPointCollection, IHostGeometryCollection and IHostMeasureAware; lines and
+// arcs IHostCurve (as one-segment curves).
 //
 // Conventions:
 // - Getters of points, corners, parts and segments return new copies; setters and

@@ -72,6 +72,50 @@ Segment reversed(const Segment& s) {
     return r;
 }
 
+Segment arcAbout(double cx, double cy, const Vertex& a, Vertex& b, bool counterClockwise) {
+    double r = hyp(a.x - cx, a.y - cy);
+    if (!(r > 0))
+        fail(E_INVALIDARG, "The arc's start must not be its centre");
+    double a0 = std::atan2(a.y - cy, a.x - cx);
+    bool full = a.x == b.x && a.y == b.y;
+    double sweep = 2 * pi;
+    if (!full) {
+        sweep = std::fmod(std::atan2(b.y - cy, b.x - cx) - a0, 2 * pi);
+        if (sweep <= 0)
+            sweep += 2 * pi;
+    }
+    if (!counterClockwise)
+        sweep -= 2 * pi;
+    if (sweep == 0)
+        sweep = -2 * pi;
+    Segment s = arcSegment(cx, cy, r, a0, sweep);
+    if (full) {
+        b.x = a.x;
+        b.y = a.y;
+    } else {
+        Vertex on = arcPoint(s, a0 + sweep);
+        b.x = on.x;
+        b.y = on.y;
+    }
+    return s;
+}
+
+Segment arcThrough(const Vertex& a, const Vertex& m, Vertex& b) {
+    if (a.x == b.x && a.y == b.y)
+        return arcAbout((a.x + m.x) / 2, (a.y + m.y) / 2, a, b, true);
+    double d = 2 * (a.x * (m.y - b.y) + m.x * (b.y - a.y) + b.x * (a.y - m.y));
+    double scale = std::max({hyp(m.x - a.x, m.y - a.y), hyp(b.x - a.x, b.y - a.y), 1e-300});
+    if (!(std::fabs(d) > 1e-12 * scale * scale))
+        fail(E_INVALIDARG, "Three points on one line make no arc");
+    double a2 = a.x * a.x + a.y * a.y, m2 = m.x * m.x + m.y * m.y, b2 = b.x * b.x + b.y * b.y;
+    double cx = (a2 * (m.y - b.y) + m2 * (b.y - a.y) + b2 * (a.y - m.y)) / d;
+    double cy = (a2 * (b.x - m.x) + m2 * (a.x - b.x) + b2 * (m.x - a.x)) / d;
+    // Counter-clockwise when the middle point lies right of the chord from a to b (the arc
+    // bulges to the right of its chord when it turns left).
+    bool ccw = (b.x - a.x) * (m.y - a.y) - (b.y - a.y) * (m.x - a.x) < 0;
+    return arcAbout(cx, cy, a, b, ccw);
+}
+
 double segmentLength(const Vertex& a, const Vertex& b, const Segment& s) {
     if (s.arc)
         return s.r * std::fabs(s.sweep);

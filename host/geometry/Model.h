@@ -117,6 +117,12 @@ void densify(const Vertex& a, const Vertex& b, const Segment& s, std::vector<Ver
 Segment arcSegment(double cx, double cy, double r, double a0, double sweep);
 Vertex arcPoint(const Segment& s, double angle, double m = nan);
 Segment reversed(const Segment& s);
+// The arc about (cx, cy) from a towards b (b is moved onto the circle; b == a gives a full
+// circle). A zero radius is E_INVALIDARG.
+Segment arcAbout(double cx, double cy, const Vertex& a, Vertex& b, bool counterClockwise);
+// The arc from a through m to b (b == a: the full counter-clockwise circle with m opposite a).
+// Collinear points are E_INVALIDARG.
+Segment arcThrough(const Vertex& a, const Vertex& m, Vertex& b);
 
 // Contact of two segments: fractions on each and the point. Crossings, touches within tol
 // and the end points of an overlap.

@@ -32,11 +32,11 @@ double ratioDistance(const Shape& s, double d, bool asRatio) {
     return asRatio ? d * curveLength(s) : d;
 }
 
-// Common members of every geometry: type-independent parts of IHostGeometry, IHostCopy,
-// IHostTransform and IHostGeometryOps, all through shapeValue() and assign().
+// Common members of every geometry: the type-independent parts of IHostGeometry, IHostCopy
+// and IHostTransform, all through shapeValue() and assign().
 template <class Main, class... Extra>
-class ShapeObject : public ComObject<NoModule, Main, IHostCopy, IHostTransform, IHostGeometryOps,
-                                     IShapeData, Extra...> {
+class ShapeObject
+    : public ComObject<NoModule, Main, IHostCopy, IHostTransform, IShapeData, Extra...> {
 public:
     // Takes a changed model back (after a transform, projection or simplify).
     virtual void assign(const Shape& s) = 0;
@@ -91,56 +91,13 @@ public:
         assign(s);
     }
 
-    ComPtr<IHostGeometry> difference(const ComPtr<IHostGeometry>& other) const override {
-        return result(differenceShapes(this->shapeValue(), shapeOf(other.get())));
-    }
-    ComPtr<IHostGeometry> intersect(const ComPtr<IHostGeometry>& other,
-                                    int dimension) const override {
-        return result(intersectShapes(this->shapeValue(), shapeOf(other.get()), dimension));
-    }
-    ComPtr<IHostGeometry> unionWith(const ComPtr<IHostGeometry>& other) const override {
-        return result(unionShapes(this->shapeValue(), shapeOf(other.get())));
-    }
-    ComPtr<IHostGeometry> buffer(double distance) const override {
-        requireFinite(distance, "The buffer distance");
-        return result(bufferShape(this->shapeValue(), distance));
-    }
-    ComPtr<IHostGeometry> boundary() const override {
-        return result(boundaryShape(this->shapeValue()));
-    }
-    void simplify() override { assign(simplifyShape(this->shapeValue())); }
-    double distanceTo(const ComPtr<IHostGeometry>& other) const override {
-        return distanceShapes(this->shapeValue(), shapeOf(other.get()));
-    }
-    bool intersects(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::intersects);
-    }
-    bool touches(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::touches);
-    }
-    bool disjoint(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::disjoint);
-    }
-    bool contains(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::contains);
-    }
-    bool within(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::within);
-    }
-    bool crosses(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::crosses);
-    }
-    bool overlaps(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::overlaps);
-    }
-    bool equals(const ComPtr<IHostGeometry>& o) const override {
-        return test(o, Predicate::equals);
-    }
-    bool relation(const ComPtr<IHostGeometry>& o, int spatialRel) const override {
-        return relationByCode(this->shapeValue(), shapeOf(o.get()), spatialRel);
-    }
-
 protected:
+    // Points and lines derived from this geometry share its reference.
+    template <class T> ComPtr<T> referenced(ComPtr<T> g) const {
+        if (g)
+            g->setSpatialReference(reference_);
+        return g;
+    }
     ComPtr<IHostGeometry> result(Shape s) const {
         auto g = makeGeometry(std::move(s));
         g->setSpatialReference(reference_);
@@ -152,21 +109,76 @@ protected:
     ComPtr<IHostSpatialReference> reference_;
 };
 
+// Geometries that take part in relations and overlay: all but envelopes, whose own
+// unionWith and intersects would clash with these (envelopes are still accepted as operands).
+template <class Main, class... Extra>
+class OpsObject : public ShapeObject<Main, IHostGeometryOps, Extra...> {
+public:
+    ComPtr<IHostGeometry> difference(const ComPtr<IHostGeometry>& other) const override {
+        return this->result(differenceShapes(this->shapeValue(), shapeOf(other.get())));
+    }
+    ComPtr<IHostGeometry> intersect(const ComPtr<IHostGeometry>& other,
+                                    int dimension) const override {
+        return this->result(intersectShapes(this->shapeValue(), shapeOf(other.get()), dimension));
+    }
+    ComPtr<IHostGeometry> unionWith(const ComPtr<IHostGeometry>& other) const override {
+        return this->result(unionShapes(this->shapeValue(), shapeOf(other.get())));
+    }
+    ComPtr<IHostGeometry> buffer(double distance) const override {
+        requireFinite(distance, "The buffer distance");
+        return this->result(bufferShape(this->shapeValue(), distance));
+    }
+    ComPtr<IHostGeometry> boundary() const override {
+        return this->result(boundaryShape(this->shapeValue()));
+    }
+    void simplify() override { this->assign(simplifyShape(this->shapeValue())); }
+    double distanceTo(const ComPtr<IHostGeometry>& other) const override {
+        return distanceShapes(this->shapeValue(), shapeOf(other.get()));
+    }
+    bool intersects(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::intersects);
+    }
+    bool touches(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::touches);
+    }
+    bool disjoint(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::disjoint);
+    }
+    bool contains(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::contains);
+    }
+    bool within(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::within);
+    }
+    bool crosses(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::crosses);
+    }
+    bool overlaps(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::overlaps);
+    }
+    bool equals(const ComPtr<IHostGeometry>& o) const override {
+        return this->test(o, Predicate::equals);
+    }
+    bool relation(const ComPtr<IHostGeometry>& o, int spatialRel) const override {
+        return relationByCode(this->shapeValue(), shapeOf(o.get()), spatialRel);
+    }
+};
+
 // IHostCurve over shapeValue() / assign(), for segments, polylines and polygons.
-template <class Main, class... Extra> class CurveObject : public ShapeObject<Main, Extra...> {
+template <class Main, class... Extra> class CurveObject : public OpsObject<Main, Extra...> {
 public:
     ComPtr<IHostPoint> fromPoint() const override {
         Shape s = this->shapeValue();
         for (const Part& p : s.parts)
             if (!p.points.empty())
-                return pointFrom(p.points.front());
+                return this->referenced(pointFrom(p.points.front()));
         return nullptr;
     }
     ComPtr<IHostPoint> toPoint() const override {
         Shape s = this->shapeValue();
         for (auto it = s.parts.rbegin(); it != s.parts.rend(); ++it)
             if (!it->points.empty())
-                return pointFrom(it->points.back());
+                return this->referenced(pointFrom(it->points.back()));
         return nullptr;
     }
     void setFromPoint(const ComPtr<IHostPoint>& p) override {
@@ -220,7 +232,8 @@ public:
     }
     ComPtr<IHostPoint> queryPoint(int extension, double distance, bool asRatio) const override {
         Shape s = this->shapeValue();
-        return pointFrom(curvePointAt(s, extension, ratioDistance(s, distance, asRatio)).p);
+        return this->referenced(
+            pointFrom(curvePointAt(s, extension, ratioDistance(s, distance, asRatio)).p));
     }
     HostCurvePosition queryPointAndDistance(int extension, const ComPtr<IHostPoint>& point,
                                             bool asRatio) const override {
@@ -228,7 +241,7 @@ public:
         Shape s = this->shapeValue();
         CurvePoint cp = curveNearest(s, extension, q.x, q.y);
         HostCurvePosition r;
-        r.nearest = pointFrom(cp.p);
+        r.nearest = this->referenced(pointFrom(cp.p));
         r.along = cp.along;
         if (asRatio) {
             double len = curveLength(s);
@@ -247,7 +260,7 @@ public:
         end.x += cp.dx * length;
         end.y += cp.dy * length;
         end.m = nan;
-        return newLine(pointFrom(cp.p), pointFrom(end));
+        return this->referenced(newLine(pointFrom(cp.p), pointFrom(end)));
     }
     ComPtr<IHostPolyline> subcurve(double from, double to, bool asRatio) const override {
         Shape s = this->shapeValue();
@@ -265,7 +278,7 @@ public:
 
 // ---- HostPoint ----------------------------------------------------------------------
 
-class HostPoint final : public ShapeObject<IHostPoint> {
+class HostPoint final : public OpsObject<IHostPoint> {
 public:
     int geometryType() const override { return geometryPoint; }
     bool isEmpty() const override { return empty_; }
@@ -361,6 +374,27 @@ public:
         return s;
     }
     void assign(const Shape& s) override { b_ = boxOf(s); }
+    // Edges bend under most projections: the box of the projected outline, taken with 16
+    // points a side.
+    void project(const ComPtr<IHostSpatialReference>& to) override {
+        host::com::need(to.get());
+        if (reference_ && !reference_->isSame(to) && !b_.empty) {
+            Shape s;
+            s.type = geometryPolygon;
+            s.parts.emplace_back();
+            const double xs[] = {b_.xMin, b_.xMin, b_.xMax, b_.xMax, b_.xMin};
+            const double ys[] = {b_.yMin, b_.yMax, b_.yMax, b_.yMin, b_.yMin};
+            for (int side = 0; side < 4; ++side)
+                for (int k = 0; k < 16; ++k) {
+                    double t = k / 16.0;
+                    s.parts[0].add({xs[side] + (xs[side + 1] - xs[side]) * t,
+                                    ys[side] + (ys[side + 1] - ys[side]) * t, 0, nan});
+                }
+            projectShape(s, reference_.get(), to.get());
+            b_ = boxOf(s);
+        }
+        reference_ = to;
+    }
     ComPtr<IHostGeometry> cloneObject() const override {
         auto c = makeObject<HostEnvelope>();
         c->b_ = b_;
@@ -447,7 +481,6 @@ public:
         return b_.xMin <= other->xMax() && other->xMin() <= b_.xMax && b_.yMin <= other->yMax() &&
                other->yMin() <= b_.yMax;
     }
-    using ShapeObject::intersects;
     double area() const override { return width() * height(); }
     ComPtr<IHostPoint> centroid() const override {
         if (b_.empty)
@@ -458,7 +491,7 @@ public:
 
 private:
     ComPtr<IHostPoint> corner(double x, double y) const {
-        return b_.empty ? newPoint() : newPoint(x, y);
+        return referenced(b_.empty ? newPoint() : newPoint(x, y));
     }
     void side(double& slot, double v) {
         requireFinite(v, "An envelope bound");
@@ -577,41 +610,14 @@ public:
     void putCoords(const ComPtr<IHostPoint>& centre, const ComPtr<IHostPoint>& from,
                    const ComPtr<IHostPoint>& to, bool counterClockwise) override {
         Vertex c = vertexOf(centre), a = vertexOf(from), b = vertexOf(to);
-        double r = std::hypot(a.x - c.x, a.y - c.y);
-        if (r <= 0)
-            fail(E_INVALIDARG, "The arc's start must not be its centre");
-        double a0 = std::atan2(a.y - c.y, a.x - c.x);
-        double a1 = std::atan2(b.y - c.y, b.x - c.x);
-        double sweep;
-        if (a.x == b.x && a.y == b.y) {
-            sweep = 2 * pi;
-        } else {
-            sweep = std::fmod(a1 - a0, 2 * pi);
-            if (sweep <= 0)
-                sweep += 2 * pi;
-        }
-        if (!counterClockwise)
-            sweep -= 2 * pi;
-        if (sweep == 0)
-            sweep = -2 * pi;
-        Segment s = arcSegment(c.x, c.y, r, a0, sweep);
-        Vertex bb = (a.x == b.x && a.y == b.y) ? a : arcPoint(s, a0 + sweep, b.m);
-        bb.z = b.z;
-        setSegment(a, bb, s);
+        Segment s = arcAbout(c.x, c.y, a, b, counterClockwise);
+        setSegment(a, b, s);
     }
     void constructThreePoints(const ComPtr<IHostPoint>& from, const ComPtr<IHostPoint>& middle,
                               const ComPtr<IHostPoint>& to) override {
         Vertex a = vertexOf(from), m = vertexOf(middle), b = vertexOf(to);
-        double d = 2 * (a.x * (m.y - b.y) + m.x * (b.y - a.y) + b.x * (a.y - m.y));
-        if (std::fabs(d) <= 1e-12 * (std::fabs(a.x) + std::fabs(b.x) + std::fabs(m.x) + 1))
-            fail(E_INVALIDARG, "Three points on one line make no arc");
-        double a2 = a.x * a.x + a.y * a.y, m2 = m.x * m.x + m.y * m.y, b2 = b.x * b.x + b.y * b.y;
-        double cx = (a2 * (m.y - b.y) + m2 * (b.y - a.y) + b2 * (a.y - m.y)) / d;
-        double cy = (a2 * (b.x - m.x) + m2 * (a.x - b.x) + b2 * (m.x - a.x)) / d;
-        // Counter-clockwise when the middle point lies right of the chord from → to (the
-        // arc bulges to the right of its chord when it turns left).
-        bool ccw = (b.x - a.x) * (m.y - a.y) - (b.y - a.y) * (m.x - a.x) < 0;
-        putCoords(newPoint(cx, cy), pointFrom(a), pointFrom(b), ccw);
+        Segment s = arcThrough(a, m, b);
+        setSegment(a, b, s);
     }
     ComPtr<IHostPoint> centre() const override {
         return set_ ? newPoint(s_.cx, s_.cy) : newPoint();
@@ -839,8 +845,8 @@ ComPtr<IHostSegment> PolyObject<Main, Extra...>::segmentObject(const Shape& one)
 
 // ---- HostMultipoint -----------------------------------------------------------------
 
-class HostMultipoint final : public ShapeObject<IHostMultipoint, IHostPointCollection,
-                                                IHostGeometryCollection, IHostMeasureAware> {
+class HostMultipoint final : public OpsObject<IHostMultipoint, IHostPointCollection,
+                                              IHostGeometryCollection, IHostMeasureAware> {
 public:
     HostMultipoint() { shape_.type = geometryMultipoint; }
     int geometryType() const override { return geometryMultipoint; }

@@ -55,7 +55,7 @@ struct IOsrAccess : IUnknown {
 
 // One class for the three kinds; the kind decides which interface the object answers, so a
 // geographic or unknown reference never answers IHostProjectedSystem.
-template <class Main> class Reference final : public ComObject<NoModule, Main, IOsrAccess> {
+template <class Main> class Reference : public ComObject<NoModule, Main, IOsrAccess> {
 public:
     explicit Reference(std::unique_ptr<OGRSpatialReference> srs) : srs_(std::move(srs)) {
         if (srs_ && srs_->IsGeographic())
@@ -119,14 +119,16 @@ public:
         return srs_->IsSame(os) != 0;
     }
     const OGRSpatialReference* osrObject() const override { return srs_.get(); }
-    // Only for geographic references (answered through IHostGeographicSystem).
-    double radiansPerUnit() const {
-        return srs_ && srs_->IsGeographic() ? srs_->GetAngularUnits() : 0;
-    }
 
-private:
+protected:
     std::unique_ptr<OGRSpatialReference> srs_;
     HostDomain domain_;
+};
+
+class GeographicReference final : public Reference<IHostGeographicSystem> {
+public:
+    using Reference::Reference;
+    double radiansPerUnit() const override { return srs_->GetAngularUnits(); }
 };
 
 ComPtr<IHostSpatialReference> wrap(std::unique_ptr<OGRSpatialReference> srs) {
@@ -134,7 +136,7 @@ ComPtr<IHostSpatialReference> wrap(std::unique_ptr<OGRSpatialReference> srs) {
     if (srs->IsProjected())
         return makeObject<Reference<IHostProjectedSystem>>(std::move(srs));
     if (srs->IsGeographic())
-        return makeObject<Reference<IHostGeographicSystem>>(std::move(srs));
+        return makeObject<GeographicReference>(std::move(srs));
     return makeObject<Reference<IHostSpatialReference>>(std::move(srs));
 }
 

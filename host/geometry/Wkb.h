@@ -1,5 +1,6 @@
 // Well-known binary (ISO, with the M variants) and text forms of host geometries: the
-// bridge to GDAL/OGR and to tests. Arcs are densified on export; everything read is lines.
+// bridge to GDAL/OGR and to tests. Arcs are densified in binary; everything read from binary
+// is lines.
 #pragma once
 
 #include "host/geometry/Geometry.h"
@@ -34,6 +35,8 @@ Bounds envelopeOf(IHostGeometry* g);
 Bounds envelopeOf(const std::uint8_t* data, std::size_t size);
 
 // WKT of the same types ("POINT M (1 2 3)", "POLYGON EMPTY" ...), for tests and debugging.
+// Shapes with arcs are written, and read, exactly as CIRCULARSTRING, COMPOUNDCURVE,
+// MULTICURVE, CURVEPOLYGON and MULTISURFACE (a full circle as two half arcs).
 std::string toWkt(IHostGeometry* g);
 ComPtr<IHostGeometry> fromWkt(std::string_view wkt);
 

@@ -2,6 +2,7 @@
 #include "host/geometry/Model.h"
 #include "host/geometry/Wkb.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -29,6 +30,52 @@ std::string sequence(const std::vector<Vertex>& pts, bool m) {
     for (size_t i = 0; i < pts.size(); ++i)
         s += (i ? ", " : "") + coords(pts[i], m);
     return s + ")";
+}
+
+bool hasArc(const Part& p) {
+    for (const Segment& sg : p.segments)
+        if (sg.arc)
+            return true;
+    return false;
+}
+
+// A part as a plain "(x y, ...)" list, a CIRCULARSTRING (start, middle, end, middle, end ...)
+// or a COMPOUNDCURVE of both. A full circle is written as two half arcs.
+std::string componentText(const Part& p, bool m) {
+    if (!hasArc(p))
+        return sequence(p.points, m);
+    std::vector<std::string> pieces;
+    size_t n = p.segments.size();
+    for (size_t i = 0; i < n;) {
+        bool arc = p.segments[i].arc;
+        std::vector<Vertex> pts{p.points[i]};
+        size_t j = i;
+        for (; j < n && p.segments[j].arc == arc; ++j) {
+            const Vertex &a = p.points[j], &b = p.points[j + 1];
+            const Segment& sg = p.segments[j];
+            if (arc && std::fabs(sg.sweep) >= 2 * pi - 1e-12) {
+                for (double t : {0.25, 0.5, 0.75})
+                    pts.push_back(segmentPoint(a, b, sg, t));
+            } else if (arc) {
+                pts.push_back(segmentPoint(a, b, sg, 0.5));
+            }
+            pts.push_back(b);
+        }
+        pieces.push_back(arc ? "CIRCULARSTRING " + sequence(pts, m) : sequence(pts, m));
+        i = j;
+    }
+    if (pieces.size() == 1)
+        return pieces[0];
+    std::string out = "COMPOUNDCURVE (";
+    for (size_t i = 0; i < pieces.size(); ++i)
+        out += (i ? ", " : "") + pieces[i];
+    return out + ")";
+}
+
+// "KEYWORD (...)" with a dimension tag after the keyword.
+std::string tagged(const std::string& text, const std::string& tag) {
+    size_t sp = text.find(' ');
+    return text.substr(0, sp) + tag + text.substr(sp);
 }
 
 class Parser {
@@ -97,6 +144,67 @@ public:
         list([&] { p.add(vertex(z, m)); });
         return p;
     }
+    // A dimension tag after a keyword (the outer one decides).
+    void skipTag() {
+        Parser probe = *this;
+        std::string tag = probe.word();
+        if (tag == "Z" || tag == "M" || tag == "ZM")
+            *this = probe;
+    }
+    // One curve: "(x y, ...)", CIRCULARSTRING (...) or COMPOUNDCURVE (...), as a part.
+    Part component(bool z, bool m) {
+        if (peek('('))
+            return points(z, m);
+        std::string w = word();
+        skipTag();
+        return componentFrom(w, z, m);
+    }
+    // The rest of a curve whose keyword w has been read.
+    Part componentFrom(const std::string& w, bool z, bool m) {
+        Part out;
+        if (w == "CIRCULARSTRING") {
+            Part pts = points(z, m);
+            size_t n = pts.points.size();
+            if (n == 0)
+                return out;
+            if (n < 3 || n % 2 == 0)
+                bad();
+            out.add(pts.points[0]);
+            for (size_t i = 0; i + 2 < n; i += 2) {
+                Vertex b = pts.points[i + 2];
+                Segment sg = arcThrough(out.points.back(), pts.points[i + 1], b);
+                out.add(b, sg);
+            }
+        } else if (w == "COMPOUNDCURVE") {
+            list([&] {
+                Part piece = component(z, m);
+                if (piece.points.empty())
+                    bad();
+                if (out.points.empty()) {
+                    out = std::move(piece);
+                    return;
+                }
+                const Vertex &e = out.points.back(), &f = piece.points.front();
+                if (std::hypot(e.x - f.x, e.y - f.y) > 1e-9 * (std::fabs(e.x) + std::fabs(e.y) + 1))
+                    bad(); // pieces of a compound curve must join
+                for (size_t k = 0; k < piece.segments.size(); ++k)
+                    out.add(piece.points[k + 1], piece.segments[k]);
+            });
+        } else {
+            bad();
+        }
+        return out;
+    }
+    // One surface: a polygon body, or POLYGON / CURVEPOLYGON with its rings.
+    void surface(bool z, bool m, std::vector<Part>& rings) {
+        if (!peek('(')) {
+            std::string w = word();
+            if (w != "POLYGON" && w != "CURVEPOLYGON")
+                bad();
+            skipTag();
+        }
+        list([&] { rings.push_back(component(z, m)); });
+    }
     bool done() {
         space();
         return i_ == t_.size();
@@ -110,7 +218,7 @@ private:
 } // namespace
 
 std::string toWkt(IHostGeometry* g) {
-    Shape s = densified(shapeOf(g));
+    Shape s = shapeOf(g); // arcs are written as curves
     std::vector<const Part*> parts;
     for (const Part& p : s.parts)
         if (!p.points.empty())
@@ -140,6 +248,14 @@ std::string toWkt(IHostGeometry* g) {
     case geometryPolyline: {
         if (parts.empty())
             return "LINESTRING" + tag + " EMPTY";
+        if (std::any_of(parts.begin(), parts.end(), [](const Part* p) { return hasArc(*p); })) {
+            if (parts.size() == 1)
+                return tagged(componentText(*parts[0], m), tag);
+            std::string out = "MULTICURVE" + tag + " (";
+            for (size_t i = 0; i < parts.size(); ++i)
+                out += (i ? ", " : "") + componentText(*parts[i], m);
+            return out + ")";
+        }
         if (parts.size() == 1)
             return "LINESTRING" + tag + " " + sequence(parts[0]->points, m);
         std::string out = "MULTILINESTRING" + tag + " (";
@@ -155,15 +271,25 @@ std::string toWkt(IHostGeometry* g) {
         for (const Part* p : parts)
             rings.parts.push_back(*p);
         std::vector<int> roles = classifyRings(rings);
+        bool curved =
+            std::any_of(parts.begin(), parts.end(), [](const Part* p) { return hasArc(*p); });
         std::vector<std::string> polys;
         for (size_t i = 0; i < roles.size(); ++i) {
             if (roles[i] != -1)
                 continue;
-            std::string poly = "(" + sequence(rings.parts[i].points, m);
+            std::string poly = "(" + componentText(rings.parts[i], m);
             for (size_t j = 0; j < roles.size(); ++j)
                 if (roles[j] == int(i))
-                    poly += ", " + sequence(rings.parts[j].points, m);
-            polys.push_back(poly + ")");
+                    poly += ", " + componentText(rings.parts[j], m);
+            polys.push_back((curved ? "CURVEPOLYGON " : "") + poly + ")");
+        }
+        if (curved) {
+            if (polys.size() == 1)
+                return tagged(polys[0], tag);
+            std::string out = "MULTISURFACE" + tag + " (";
+            for (size_t i = 0; i < polys.size(); ++i)
+                out += (i ? ", " : "") + polys[i];
+            return out + ")";
         }
         if (polys.size() == 1)
             return "POLYGON" + tag + " " + polys[0];
@@ -219,9 +345,21 @@ ComPtr<IHostGeometry> fromWkt(std::string_view text) {
     } else if (kind == "MULTILINESTRING" || kind == "POLYGON") {
         s.type = kind == "POLYGON" ? geometryPolygon : geometryPolyline;
         p.list([&] { s.parts.push_back(p.points(z, m)); });
-    } else if (kind == "MULTIPOLYGON") {
+    } else if (kind == "MULTIPOLYGON" || kind == "MULTISURFACE") {
         s.type = geometryPolygon;
-        p.list([&] { p.list([&] { s.parts.push_back(p.points(z, m)); }); });
+        p.list([&] { p.surface(z, m, s.parts); });
+    } else if (kind == "CURVEPOLYGON") {
+        s.type = geometryPolygon;
+        p.list([&] { s.parts.push_back(p.component(z, m)); });
+    } else if (kind == "CIRCULARSTRING" || kind == "COMPOUNDCURVE") {
+        s.type = geometryPolyline;
+        // Read the body as the component it is, keyword included.
+        Part part = p.componentFrom(kind, z, m);
+        if (!part.points.empty())
+            s.parts.push_back(std::move(part));
+    } else if (kind == "MULTICURVE") {
+        s.type = geometryPolyline;
+        p.list([&] { s.parts.push_back(p.component(z, m)); });
     } else {
         p.bad();
     }

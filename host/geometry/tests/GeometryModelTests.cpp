@@ -160,6 +160,7 @@ TEST(HostCopy, CopyIsDeepAndAnswersTheSameInterfaces) {
     auto sr = hg::newUnknownSpatialReference();
     route->setSpatialReference(sr);
     EXPECT_EQ(hg::copyAs<IHostGeometry>(route)->spatialReference(), sr);
+    EXPECT_EQ(route->queryPoint(0, 10, false)->spatialReference(), sr);
 
     auto env = hg::copyAs<IHostEnvelope>(hg::newEnvelope(0, 0, 1, 1));
     ASSERT_TRUE(env);
@@ -256,10 +257,10 @@ TEST(HostGeometry, EachKindAnswersItsInterfaces) {
         ComPtr<IUnknown> u;
         return g->QueryInterface(iid, u.putVoid()) == S_OK;
     };
-    const IID common[] = {IHostGeometry::iid, IHostCopy::iid, IHostTransform::iid,
-                          IHostGeometryOps::iid};
-    // Columns: curve, points, segments, parts, measures, area, polygon, polyline.
-    const IID optional[] = {IHostCurve::iid,
+    const IID common[] = {IHostGeometry::iid, IHostCopy::iid, IHostTransform::iid};
+    // Columns: ops, curve, points, segments, parts, measures, area, polygon, polyline.
+    const IID optional[] = {IHostGeometryOps::iid,
+                            IHostCurve::iid,
                             IHostPointCollection::iid,
                             IHostSegmentCollection::iid,
                             IHostGeometryCollection::iid,
@@ -272,13 +273,13 @@ TEST(HostGeometry, EachKindAnswersItsInterfaces) {
         int type;
         const char* expected;
     } rows[] = {
-        {hg::newPolygon(), hg::geometryPolygon, "11111110"},
-        {hg::newPolyline(), hg::geometryPolyline, "11111001"},
-        {hg::newPoint(1, 1), hg::geometryPoint, "00000000"},
-        {hg::newEnvelope(0, 0, 1, 1), hg::geometryEnvelope, "00000100"},
-        {hg::newMultipoint(), hg::geometryMultipoint, "01011000"},
-        {hg::newLine(), hg::geometryLine, "10000000"},
-        {hg::newCircularArc(), hg::geometryCircularArc, "10000000"},
+        {hg::newPolygon(), hg::geometryPolygon, "111111110"},
+        {hg::newPolyline(), hg::geometryPolyline, "111111001"},
+        {hg::newPoint(1, 1), hg::geometryPoint, "100000000"},
+        {hg::newEnvelope(0, 0, 1, 1), hg::geometryEnvelope, "000000100"},
+        {hg::newMultipoint(), hg::geometryMultipoint, "101011000"},
+        {hg::newLine(), hg::geometryLine, "110000000"},
+        {hg::newCircularArc(), hg::geometryCircularArc, "110000000"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);
@@ -288,7 +289,7 @@ TEST(HostGeometry, EachKindAnswersItsInterfaces) {
             EXPECT_EQ(g->geometryType(), r.type);
             for (const IID& iid : common)
                 EXPECT_TRUE(answers(g, iid));
-            for (int i = 0; i < 8; ++i)
+            for (size_t i = 0; i < std::size(optional); ++i)
                 EXPECT_EQ(answers(g, optional[i]), r.expected[i] == '1') << "column " << i;
         }
     }

@@ -76,6 +76,16 @@ TEST(SpatialReference, ProjectMovesCoordinatesIntoTheTarget) {
     EXPECT_NEAR(p->x(), 538890, 100);
     EXPECT_NEAR(p->y(), 177320, 100);
     EXPECT_EQ(p->spatialReference()->epsgCode(), 27700);
+
+    // An envelope's edges bend: parallels curve away from the central meridian (2° W), so
+    // the bottom edge dips lowest between the corners.
+    auto env = hg::newEnvelope(-6, 50, 2, 52);
+    env->setSpatialReference(hg::spatialReferenceFromEpsg(4326));
+    env->project(hg::spatialReferenceFromEpsg(27700));
+    auto low = hg::newPoint(-2.0, 50.0);
+    low->setSpatialReference(hg::spatialReferenceFromEpsg(4326));
+    low->project(hg::spatialReferenceFromEpsg(27700));
+    EXPECT_LE(env->yMin(), low->y());
 }
 
 TEST(LinearUnits, CodesAndExactFactors) {

@@ -160,3 +160,40 @@ TEST(DamagedBytes, EveryCorruptedByteGivesAnErrorOrAGeometryNeverACrash) {
         }
     }
 }
+
+TEST(Wkt, CurvesKeepTheirArcs) {
+    struct Row {
+        const char* in;
+        const char* out; // null: the same text
+        double length;
+    } rows[] = {
+        {"CIRCULARSTRING (1 0, 0 1, -1 0)", nullptr, M_PI},
+        {"COMPOUNDCURVE ((-2 0, -1 0), CIRCULARSTRING (-1 0, 0 -1, 1 0))", nullptr, 1 + M_PI},
+        {"MULTICURVE ((0 0, 1 0), CIRCULARSTRING (5 0, 6 1, 7 0))", nullptr, 1 + M_PI},
+        {"CURVEPOLYGON (CIRCULARSTRING (1 0, 0 1, -1 0, 0 -1, 1 0))", nullptr, 2 * M_PI},
+        // a circle as one arc segment is written as two half arcs
+        {"CIRCULARSTRING (1 0, -1 0, 1 0)", "CIRCULARSTRING (1 0, 0 1, -1 0, 0 -1, 1 0)", 2 * M_PI},
+    };
+    for (const Row& r : rows) {
+        auto g = wkt(r.in);
+        ASSERT_TRUE(g) << r.in;
+        EXPECT_NEAR(g.as<IHostCurve>()->length(), r.length, 1e-12) << r.in;
+        std::string text = wktOf(g);
+        // Coordinates of written middle points carry rounding; compare by reading back.
+        auto back = wkt(text);
+        EXPECT_NEAR(back.as<IHostCurve>()->length(), r.length, 1e-12) << text;
+        if (r.out) {
+            EXPECT_NEAR(wkt(r.out).as<IHostCurve>()->length(), back.as<IHostCurve>()->length(),
+                        1e-12);
+        }
+        EXPECT_EQ(back.as<IHostSegmentCollection>()->segment(0).as<IHostCircularArc>() != nullptr ||
+                      back.as<IHostSegmentCollection>()->segment(1).as<IHostCircularArc>() !=
+                          nullptr,
+                  true)
+            << text;
+    }
+    EXPECT_EQ(errorOf([] { hg::fromWkt("CIRCULARSTRING (0 0, 1 1, 2 2)"); }), E_INVALIDARG);
+    EXPECT_EQ(errorOf([] { hg::fromWkt("CIRCULARSTRING (0 0, 1 1)"); }), E_INVALIDARG);
+    // A circle polygon reads as a curve polygon starting east of its centre.
+    EXPECT_EQ(wktOf(circle(0, 0, 1, true)).rfind("CURVEPOLYGON (CIRCULARSTRING (1 0, ", 0), 0u);
+}
