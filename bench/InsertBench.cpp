@@ -4,6 +4,7 @@
 
 #include "host/com/Variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,7 @@ double insertHere(const std::string& folder, int count, int side) {
 
 double insertWithOgr2ogr(const std::string& folder, int count, int side) {
     std::string csv = folder + "/grid.csv";
-    {
+    if (!std::filesystem::exists(csv)) {
         std::ofstream out(csv);
         out << "WKT,NAME,NUM\n";
         for (int i = 0; i < count; ++i) {
@@ -81,8 +82,12 @@ int main() {
     const int count = 100000;
     const int side = int(std::ceil(std::sqrt(double(count))));
     std::string folder = bench::freshFolder("pv-bench-insert");
-    double theirs = insertWithOgr2ogr(folder, count, side);
-    double ours = insertHere(folder, count, side);
+    // Alternate the two, best of three each, so a busy machine hurts both alike.
+    double theirs = 1e300, ours = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        theirs = std::min(theirs, insertWithOgr2ogr(folder, count, side));
+        ours = std::min(ours, insertHere(folder, count, side));
+    }
     std::printf("insert %d grid polygons into a GeoPackage\n", count);
     std::printf("  one edit session here: %8.3f s\n", ours);
     std::printf("  ogr2ogr from CSV:      %8.3f s\n", theirs);

@@ -413,8 +413,8 @@ int main(int argc, char** argv) {
                 titleText->setText(label);
                 exporter->setPixelBounds(0, 0, pageWidth * dpi, pageHeight * dpi);
                 exporter->setExportFileName(dir + "/document/" + name);
-                std::uint32_t hdc = exporter->startExporting();
-                view->output(std::int32_t(hdc), dpi,
+                std::int32_t hdc = exporter->startExporting();
+                view->output(hdc, dpi,
                              {0, 0, std::int32_t(std::nearbyint(pageWidth * dpi)),
                               std::int32_t(std::nearbyint(pageHeight * dpi))},
                              nullptr, nullptr);

@@ -6,18 +6,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${PV_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPV_BUILD_BENCH=ON -DPV_BUILD_TESTS=OFF \
-    >/dev/null
-if cmake --build "$build" --target help | grep -q 'bench_export'; then
-    cmake --build "$build" --target bench_export -j "$(nproc)" >/dev/null
+log="$build/bench_export-build.log"
+mkdir -p "$build"
+# The build's own chatter goes to a log, shown only when the build fails.
+build_or_show() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        exit 1
+    fi
+}
+build_or_show cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPV_BUILD_BENCH=ON \
+    -DPV_BUILD_TESTS=OFF
+targets=$(cmake --build "$build" --target help 2>/dev/null || true)
+if [[ "$targets" == *bench_export* ]]; then
+    build_or_show cmake --build "$build" --target bench_export -j "$(nproc)"
     exe="$build/bin/bench_export"
 else
-    # No bench target in the tree yet: build the libraries and compile the benchmark here.
-    cmake --build "$build" --target host_output -j "$(nproc)" >/dev/null
+    # No bench target in the tree: build the libraries and compile the benchmark here.
+    build_or_show cmake --build "$build" --target host_output -j "$(nproc)"
     exe="$build/bench_export"
     lib="$(cd "$build/lib" && pwd)"
-    g++ -std=c++20 -O2 -I. $(pkg-config --cflags cairo pangocairo gdal) bench/bench_export.cpp \
-        -L"$lib" -lhost_output -lhost_carto -lhost_geodatabase -lhost_geometry -lhost_com \
-        -lhost_registry $(pkg-config --libs cairo pangocairo gdal) -Wl,-rpath,"$lib" -o "$exe"
+    build_or_show g++ -std=c++20 -O2 -I. $(pkg-config --cflags cairo pangocairo gdal) \
+        bench/bench_export.cpp -L"$lib" -lhost_output -lhost_carto -lhost_geodatabase \
+        -lhost_geometry -lhost_com -lhost_registry $(pkg-config --libs cairo pangocairo gdal) \
+        -Wl,-rpath,"$lib" -o "$exe"
 fi
 exec "$exe" "$@"

@@ -7,7 +7,7 @@ pkgs=(
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     qt6-base-dev libgl-dev libcups2-dev
     nlohmann-json3-dev libsqlite3-dev
-    poppler-utils ghostscript xvfb xauth
+    libpng-dev poppler-utils ghostscript imagemagick xvfb xauth
 )
 missing=()
 for p in "${pkgs[@]}"; do

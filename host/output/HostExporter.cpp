@@ -89,8 +89,9 @@ void ExporterCore::option(const std::string& name, std::int32_t value) {
 }
 
 std::uint32_t ExporterCore::start() {
-    if (job_)
-        throw host::Error(E_UNEXPECTED, className_, "An export is already started");
+    // A page left open by a failed run is given up (its file removed), so the same
+    // exporter can start again.
+    job_.reset();
     if (!boundsSet_)
         throw host::Error(E_UNEXPECTED, className_, "Pixel bounds are not set");
     PageSize size{};

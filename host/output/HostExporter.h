@@ -100,7 +100,7 @@ public:
     void setExportFileName(const std::string& path) override { Core::fileName(path); }
     double resolution() const override { return Core::dpi(); }
     void setResolution(double dpi) override { Core::dpi(dpi); }
-    std::uint32_t startExporting() override { return Core::start(); }
+    std::int32_t startExporting() override { return std::int32_t(Core::start()); }
     void finishExporting() override { Core::finish(); }
     void cleanup() override { Core::drop(); }
     void finishAll() override { Core::drop(); }

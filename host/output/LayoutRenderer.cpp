@@ -117,7 +117,7 @@ public:
 
     Painter& painter() { return painter_; }
 
-    void drawElement(IHostElement* element, double turn, bool onLayout);
+    void drawElement(IHostElement* element, double turn);
     void drawMap(IHostDataFrame* frame, const MapView& view);
 
 private:
@@ -125,7 +125,7 @@ private:
     void drawLayer(IHostLayer* layer, const MapView& view);
     void drawFeatures(IHostLayer* layer, IFeatureLayer* features, const MapView& view);
     void drawContainer(IHostGraphicsContainer* container, double turn);
-    void drawHighlights();
+    void drawHighlights(double turn);
 
     cairo_t* cr_;
     Painter painter_;
@@ -149,13 +149,13 @@ void Drawing::drawText(IHostElement* element, IHostTextElement* text, double tur
     g_object_unref(layout);
 }
 
-void Drawing::drawElement(IHostElement* element, double turn, bool onLayout) {
+void Drawing::drawElement(IHostElement* element, double turn) {
     if (!element || cancelled(tracker_))
         return;
     ComPtr<IHostElement> e(element);
     if (auto group = e.as<IHostGroupElement>()) {
         for (int i = 0; i < group->elementCount(); ++i)
-            drawElement(group->element(i).get(), turn, onLayout);
+            drawElement(group->element(i).get(), turn);
         return;
     }
     if (auto frameElement = e.as<IHostDataFrameElement>()) {
@@ -185,7 +185,7 @@ void Drawing::drawElement(IHostElement* element, double turn, bool onLayout) {
         return;
     ShapeParts parts = partsOf(shape.get());
     if (auto fill = e.as<IHostFillShapeElement>()) {
-        drawWithSymbol(painter_, parts, fill->symbol().get());
+        drawWithSymbol(painter_, parts, fill->symbol().get(), turn);
     } else if (auto line = e.as<IHostLineElement>()) {
         drawWithSymbol(painter_, parts, line->symbol().get());
     } else if (auto marker = e.as<IHostMarkerElement>()) {
@@ -205,7 +205,7 @@ void Drawing::drawContainer(IHostGraphicsContainer* container, double turn) {
     if (!container)
         return;
     for (auto& element : container->elements())
-        drawElement(element.get(), turn, false);
+        drawElement(element.get(), turn);
 }
 
 void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const MapView& view) {
@@ -268,7 +268,7 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
         if (!shape)
             continue;
         ShapeParts parts = partsOf(shape.get());
-        drawWithSymbol(painter_, parts, symbol.get());
+        drawWithSymbol(painter_, parts, symbol.get(), view.rotation);
         if (labelField >= 0) {
             std::string text;
             com::Variant value = feature->value(labelField);
@@ -320,7 +320,7 @@ void Drawing::drawLayer(IHostLayer* layer, const MapView& view) {
             drawLayer(group->layer(i).get(), view);
 }
 
-void Drawing::drawHighlights() {
+void Drawing::drawHighlights(double turn) {
     auto line = carto::HostSimpleLineSymbol::create();
     line->setColor(carto::HostRgbColor::create(0, 255, 255));
     line->setWidth(2);
@@ -328,7 +328,7 @@ void Drawing::drawHighlights() {
     marker->setColor(carto::HostRgbColor::create(0, 255, 255));
     for (const Highlight& h : highlights_) {
         if (h.symbol)
-            drawWithSymbol(painter_, h.shape, h.symbol.get());
+            drawWithSymbol(painter_, h.shape, h.symbol.get(), turn);
         else if (h.shape.dimension == 0)
             drawWithSymbol(painter_, h.shape, marker.get());
         else
@@ -369,7 +369,7 @@ void Drawing::drawMap(IHostDataFrame* frame, const MapView& view) {
                     drawContainer(group.as<IHostGraphicsContainer>().get(), view.rotation);
             }
     }
-    drawHighlights();
+    drawHighlights(view.rotation);
     cairo_restore(cr_);
     painter_.setTransform(page);
 }
@@ -397,7 +397,8 @@ void HostLayoutRenderer::drawLayout(IHostPageLayout* layout, cairo_t* cr, double
     if (!(shown.width() > 0) || !(shown.height() > 0) || !(dw > 0) || !(dh > 0))
         throw host::Error(E_INVALIDARG, "HostLayoutRenderer", "Nothing to draw into");
     double sx = dw / shown.width(), sy = dh / shown.height();
-    // Symbol sizes follow the page: points scale with device units per inch of paper.
+    // Symbol sizes follow the page, not the dpi given: a page scaled onto a smaller sheet
+    // shrinks its lines and texts with it (for an export both agree).
     double perInch = sx / inchesPerUnit(page->units());
     (void)dpi;
 
@@ -417,7 +418,7 @@ void HostLayoutRenderer::drawLayout(IHostPageLayout* layout, cairo_t* cr, double
         for (auto& element : container->elements()) {
             if (cancelled(tracker))
                 break;
-            drawing.drawElement(element.get(), 0, true);
+            drawing.drawElement(element.get(), 0);
         }
     cairo_restore(cr);
 }

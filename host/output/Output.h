@@ -26,9 +26,9 @@ struct IHostExporter : IUnknown {
     virtual double resolution() const = 0; // dots per inch
     virtual void setResolution(double dpi) = 0;
     // Creates the file and returns the id of a device context to draw the page into; the
-    // context's user space is device pixels, origin top-left. Throws host::Error when the
-    // file cannot be created.
-    virtual std::uint32_t startExporting() = 0;
+    // context's user space is device pixels, origin top-left. A page still open from an
+    // earlier start is dropped first. Throws host::Error when the file cannot be created.
+    virtual std::int32_t startExporting() = 0;
     // Writes the page and closes the file and the device context; throws host::Error (and
     // leaves no file) when the file cannot be written.
     virtual void finishExporting() = 0;

@@ -65,7 +65,8 @@ MarkerStyle markerStyleOf(IHostMarkerSymbol* symbol) {
 
 namespace {
 
-void fillWith(Painter& painter, const std::vector<Ring>& rings, IHostFillSymbol* fill) {
+void fillWith(Painter& painter, const std::vector<Ring>& rings, IHostFillSymbol* fill,
+              double turn) {
     LineStyle outline = lineStyleOf(fill->outline().get());
     Color color = colorOf(fill->color().get());
     ComPtr<IHostFillSymbol> f(fill);
@@ -77,7 +78,7 @@ void fillWith(Painter& painter, const std::vector<Ring>& rings, IHostFillSymbol*
         if (!color.isNull)
             painter.fillPolygon(rings, {color, {Color::none(), 0}});
         HatchStyle h;
-        h.angle = hatch->angle();
+        h.angle = hatch->angle() + turn;
         h.separation = hatch->separation();
         h.offset = hatch->offset();
         h.line = lineStyleOf(hatch->lineSymbol().get());
@@ -90,13 +91,13 @@ void fillWith(Painter& painter, const std::vector<Ring>& rings, IHostFillSymbol*
 
 } // namespace
 
-void drawWithSymbol(Painter& painter, const ShapeParts& shape, IHostSymbol* symbol) {
+void drawWithSymbol(Painter& painter, const ShapeParts& shape, IHostSymbol* symbol, double turn) {
     if (!symbol || shape.dimension < 0)
         return;
     ComPtr<IHostSymbol> s(symbol);
     if (auto fill = s.as<IHostFillSymbol>()) {
         if (shape.dimension == 2)
-            fillWith(painter, shape.parts, fill.get());
+            fillWith(painter, shape.parts, fill.get(), turn);
         else if (shape.dimension == 1)
             painter.strokeLine(shape.parts, lineStyleOf(fill->outline().get()));
         return;

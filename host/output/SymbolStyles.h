@@ -13,7 +13,9 @@ LineStyle lineStyleOf(IHostLineSymbol* symbol);
 MarkerStyle markerStyleOf(IHostMarkerSymbol* symbol);
 
 // Draws the parts with a fill, line or marker symbol as suits both; a polygon given a line
-// symbol is outlined, a line given a fill symbol gets the fill's outline.
-void drawWithSymbol(Painter& painter, const ShapeParts& shape, IHostSymbol* symbol);
+// symbol is outlined, a line given a fill symbol gets the fill's outline. turn (degrees) is
+// the map's rotation on the device, so hatch lines keep their angle to the map.
+void drawWithSymbol(Painter& painter, const ShapeParts& shape, IHostSymbol* symbol,
+                    double turn = 0);
 
 } // namespace host::output

@@ -34,8 +34,12 @@ const Kind kinds[] = {
     {"TIFF", createTiffExporter, "TIFF (*.tif)|*.tif", ".tif", true},
 };
 
+void PrintTo(const Kind& k, std::ostream* os) {
+    *os << k.name;
+}
+
 // A page of two coloured quarters: red top-left, blue bottom-right, the rest untouched.
-void drawQuarters(std::uint32_t hdc) {
+void drawQuarters(std::int32_t hdc) {
     const DeviceContext& dc = deviceContext(hdc);
     Painter painter(dc.cairo, dc.dpi);
     double w = dc.width, h = dc.height;
@@ -85,7 +89,7 @@ TEST_P(EachExporter, WritesAPageAViewerOpens) {
     auto e = k.create();
     std::string path = folder.file(std::string("page") + k.extension);
     preparePage(e.get(), path);
-    std::uint32_t hdc = e->startExporting();
+    std::int32_t hdc = e->startExporting();
     EXPECT_NE(hdc, 0u);
     drawQuarters(hdc);
     e->finishExporting();
@@ -126,7 +130,7 @@ TEST_P(EachExporter, MissingFolderFailsAtStartAndLeavesNothing) {
 TEST_P(EachExporter, FullDiskFailsAtFinish) {
     auto e = GetParam().create();
     preparePage(e.get(), "/dev/full");
-    std::uint32_t hdc = e->startExporting();
+    std::int32_t hdc = e->startExporting();
     drawQuarters(hdc);
     try {
         e->finishExporting();
@@ -142,12 +146,21 @@ TEST_P(EachExporter, CleanupAfterStartRemovesTheUnfinishedFile) {
     auto e = GetParam().create();
     std::string path = folder.file("unfinished.out");
     preparePage(e.get(), path);
-    std::uint32_t hdc = e->startExporting();
-    EXPECT_THROW(e->startExporting(), host::Error); // one page at a time
+    std::int32_t hdc = e->startExporting();
     e->cleanup();
     EXPECT_FALSE(fileExists(path));
     EXPECT_THROW(deviceContext(hdc), host::Error);
     EXPECT_TRUE(liveDeviceContexts().empty());
+    // A start over an unfinished page (a run that failed half-way) drops that page.
+    std::string second = folder.file("second.out");
+    hdc = e->startExporting();
+    e->setExportFileName(second);
+    std::uint32_t again = e->startExporting();
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_THROW(deviceContext(hdc), host::Error);
+    EXPECT_EQ(liveDeviceContexts(), std::vector<std::uint32_t>{again});
+    e->cleanup();
+    EXPECT_FALSE(fileExists(second));
     // The exporter is usable again, and each start-finish writes its own file.
     for (const char* name : {"a.out", "b.out"}) {
         e->setExportFileName(folder.file(name));

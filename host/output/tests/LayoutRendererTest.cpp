@@ -9,6 +9,7 @@
 #include "host/output/DeviceContexts.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
+#include "host/registry/testing/TemporaryStore.h"
 // The data access header names ComPtr without its namespace.
 using host::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
@@ -125,10 +126,9 @@ struct Book {
         e->setResolution(dpi);
         e->setPixelBounds(0, 0, 10 * dpi, 8 * dpi);
         e->setExportFileName(path);
-        std::uint32_t hdc = e->startExporting();
+        std::int32_t hdc = e->startExporting();
         DeviceRect rect{0, 0, std::int32_t(10 * dpi), std::int32_t(8 * dpi)};
-        doc->pageLayout().as<IHostActiveView>()->output(std::int32_t(hdc), dpi, rect, nullptr,
-                                                        nullptr);
+        doc->pageLayout().as<IHostActiveView>()->output(hdc, dpi, rect, nullptr, nullptr);
         e->finishExporting();
         e->cleanup();
         return path;
@@ -318,10 +318,10 @@ TEST(LayoutOutput, PartOfThePageFillsTheDevice) {
     std::string path = book.folder.file("half.png");
     png->setPixelBounds(0, 0, 200, 320);
     png->setExportFileName(path);
-    std::uint32_t hdc = png->startExporting();
+    std::int32_t hdc = png->startExporting();
     auto view = book.doc->pageLayout().as<IHostActiveView>();
-    view->output(std::int32_t(hdc), 40, DeviceRect{0, 0, 200, 320},
-                 host::geometry::newEnvelope(5, 0, 10, 8), nullptr);
+    view->output(hdc, 40, DeviceRect{0, 0, 200, 320}, host::geometry::newEnvelope(5, 0, 10, 8),
+                 nullptr);
     png->finishExporting();
     RasterFile image(path);
     ASSERT_TRUE(image.ok());
@@ -364,10 +364,9 @@ TEST(LayoutOutput, DataFrameDrawsAloneIntoItsDevice) {
     std::string path = book.folder.file("frame.png");
     png->setPixelBounds(0, 0, 320, 240);
     png->setExportFileName(path);
-    std::uint32_t hdc = png->startExporting();
+    std::int32_t hdc = png->startExporting();
     // The frame's own view: its extent (160 x 120 units) fills the device.
-    book.frame.as<IHostActiveView>()->output(std::int32_t(hdc), 40, DeviceRect{0, 0, 320, 240},
-                                             nullptr, nullptr);
+    book.frame.as<IHostActiveView>()->output(hdc, 40, DeviceRect{0, 0, 320, 240}, nullptr, nullptr);
     png->finishExporting();
     RasterFile image(path);
     ASSERT_TRUE(image.ok());
@@ -378,6 +377,8 @@ TEST(LayoutOutput, DataFrameDrawsAloneIntoItsDevice) {
 }
 
 TEST(ExporterRegistration, CategoryListsEachExporterOnceWithDistinctPriorities) {
+    // An empty store: no registered classes besides the in-process ones.
+    host::registry::testing::TemporaryStore store(false);
     install();
     install(); // twice: still one entry per class
     auto walk = host::com::create<IHostCategoryObjects>(CLSID_HostCategoryObjects);
@@ -436,4 +437,46 @@ TEST(LayoutOutput, LabelsAndVisibleAnnotationGroupsAreDrawn) {
     EXPECT_GT(darkInTile(book, "group.png"), 20);
     group->setVisible(false);
     EXPECT_EQ(darkInTile(book, "hidden.png"), 0);
+}
+
+TEST(LayoutOutput, CancelledTrackerStopsTheDrawing) {
+    Book book;
+    auto tracker = HostCancelTracker::create();
+    tracker->cancel();
+    auto png = createPngExporter();
+    std::string path = book.folder.file("cancelled.png");
+    png->setPixelBounds(0, 0, 400, 320);
+    png->setExportFileName(path);
+    std::int32_t hdc = png->startExporting();
+    book.doc->pageLayout().as<IHostActiveView>()->output(hdc, 40, DeviceRect{0, 0, 400, 320},
+                                                         nullptr, tracker);
+    png->finishExporting();
+    RasterFile image(path);
+    ASSERT_TRUE(image.ok());
+    EXPECT_TRUE(near(image.pixel(200, 160), white, 0)); // the page, but no map
+}
+
+TEST(LayoutOutput, GroupLayersDrawTheirVisibleMembers) {
+    struct Case {
+        bool groupVisible, detailVisible;
+        Rgb centre;
+    } cases[] = {{true, true, red}, {true, false, green}, {false, true, white}};
+    for (const Case& c : cases) {
+        Book book;
+        // Both layers moved into one group, in the same order (detail on top).
+        auto detail = book.frame->layer(0), tiles = book.frame->layer(1);
+        book.frame->deleteLayer(detail);
+        book.frame->deleteLayer(tiles);
+        auto group = HostGroupLayer::create();
+        group.as<IHostGroupLayer>()->add(detail);
+        group.as<IHostGroupLayer>()->add(tiles);
+        book.frame->addLayer(group);
+        group->setVisible(c.groupVisible);
+        detail->setVisible(c.detailVisible);
+        auto png = createPngExporter();
+        RasterFile image(book.exportPage(png.get(), "group.png", 40));
+        ASSERT_TRUE(image.ok());
+        EXPECT_TRUE(near(image.pixel(200, 160), c.centre, 12)) << c.groupVisible << c.detailVisible;
+        EXPECT_TRUE(near(image.pixel(60, 160), c.groupVisible ? green : white, 12));
+    }
 }
