@@ -1,7 +1,6 @@
 // Turns a feature layer's labels into an annotation group: one map-unit text per labelled
 // feature in the frame's current extent, whether the layer shows its labels or not.
 #include "host/carto/CartoInternal.h"
-using host::com::ComPtr; // Geodatabase.h names it unqualified
 #include "host/geodatabase/Geodatabase.h"
 
 namespace host::carto {

@@ -70,6 +70,14 @@ struct IDataFrameInternal : IUnknown {
     virtual int pageUnits() const = 0;
 };
 
+// A feature layer whose data could not be opened keeps where it was (JSON of the source,
+// absolute path), so saving the document again does not lose it.
+struct IFeatureLayerSource : IUnknown {
+    PV_IID("{2B9E6F41-0C7D-4A83-B5E2-7F1A9C3D6E58}");
+    virtual std::string unresolvedSource() const = 0;
+    virtual void setUnresolvedSource(const std::string& json) = 0;
+};
+
 // Elements that hold other elements answer this to be walked (groups).
 struct IElementMembers : IUnknown {
     PV_IID("{8C7A2D14-5E3B-4F96-A0D1-6B9E2C4F7A31}");
@@ -105,14 +113,28 @@ private:
 };
 
 // Forwards IHostGraphicsContainer to an ElementList member `list_`.
-#define PV_CARTO_FORWARD_CONTAINER(list)                                                    \
-    void reset() override { list.reset(); }                                                \
-    ComPtr<IHostElement> next() override { return list.next(); }                           \
-    void addElement(const ComPtr<IHostElement>& e, int) override { list.add(e); }          \
-    void deleteElement(const ComPtr<IHostElement>& e) override { list.remove(e); }         \
-    void updateElement(const ComPtr<IHostElement>& e) override { list.update(e); }         \
-    void deleteAll() override { list.clear(); }                                            \
-    std::vector<ComPtr<IHostElement>> elements() const override { return list.items(); }
+#define PV_CARTO_FORWARD_CONTAINER(list)                                                           \
+    void reset() override {                                                                        \
+        list.reset();                                                                              \
+    }                                                                                              \
+    ComPtr<IHostElement> next() override {                                                         \
+        return list.next();                                                                        \
+    }                                                                                              \
+    void addElement(const ComPtr<IHostElement>& e, int) override {                                 \
+        list.add(e);                                                                               \
+    }                                                                                              \
+    void deleteElement(const ComPtr<IHostElement>& e) override {                                   \
+        list.remove(e);                                                                            \
+    }                                                                                              \
+    void updateElement(const ComPtr<IHostElement>& e) override {                                   \
+        list.update(e);                                                                            \
+    }                                                                                              \
+    void deleteAll() override {                                                                    \
+        list.clear();                                                                              \
+    }                                                                                              \
+    std::vector<ComPtr<IHostElement>> elements() const override {                                  \
+        return list.items();                                                                       \
+    }
 
 } // namespace host::carto::detail
 
@@ -158,7 +180,7 @@ public:
     void setVisibleBounds(const ComPtr<IHostEnvelope>& extent) override;
     double rotation() const override { return rotation_; }
     void setRotation(double degrees) override;
-    double scaleRatio() const override { return worldPerPageMeter_ * scaleMetersPerUnit(units_); }
+    double scaleRatio() const override { return worldPerPageMeter_ * metersPerUnit_; }
     void setScaleRatio(double scale) override;
     int units() const override { return units_; }
     DeviceRect deviceFrame() const override;
@@ -169,7 +191,12 @@ public:
 
     // The frame's size on paper, metres; the world's units.
     void setFrameMeters(double width, double height);
-    void setUnits(int units) { units_ = units; }
+    // metersPerUnit: the reference's own factor when it has one (a survey foot is not a
+    // foot); otherwise the unit's.
+    void setUnits(int units, double metersPerUnit = 0) {
+        units_ = units;
+        metersPerUnit_ = metersPerUnit > 0 ? metersPerUnit : scaleMetersPerUnit(units);
+    }
     void setResolution(double dpi) { dpi_ = dpi; }
     Box visibleBox() const;
     bool hasExtent() const { return hasExtent_; }
@@ -184,6 +211,7 @@ private:
     double worldPerPageMeter_ = 1;
     double rotation_ = 0;
     int units_ = 0;
+    double metersPerUnit_ = 1;
     double frameWidth_ = 0.1016, frameHeight_ = 0.0762; // 4 x 3 inches until shown
     double dpi_ = 96;
     bool hasExtent_ = false;

@@ -1,7 +1,6 @@
 // Data frames: layers, the view (extent, scale, rotation, clip), the default graphics layer
 // and the standalone tables.
 #include "host/carto/CartoInternal.h"
-using host::com::ComPtr; // Geodatabase.h names it unqualified
 #include "host/geodatabase/Geodatabase.h"
 
 #include <algorithm>
@@ -230,7 +229,11 @@ private:
     }
     void adoptReference(const ComPtr<IHostSpatialReference>& r) {
         reference_ = r;
-        transform_->setUnits(r ? r->mapUnits() : 0);
+        double factor = 0;
+        if (r)
+            if (auto unit = r->linearUnit())
+                factor = unit->metersPerUnit();
+        transform_->setUnits(r ? r->mapUnits() : 0, factor);
     }
 
     std::string name_ = "Layers";
@@ -267,6 +270,8 @@ private:
 ComPtr<IHostDataFrame> HostDataFrame::create() {
     return ComPtr<IHostDataFrame>(static_cast<IHostDataFrame*>(makeObject<DataFrame>().get()));
 }
-ComPtr<IHostMapTable> HostMapTable::create() { return makeObject<MapTable>(); }
+ComPtr<IHostMapTable> HostMapTable::create() {
+    return makeObject<MapTable>();
+}
 
 } // namespace host::carto

@@ -1,6 +1,5 @@
 // The map document: frames, layout, active view, events, and its file.
 #include "host/carto/CartoInternal.h"
-using host::com::ComPtr; // Geodatabase.h names it unqualified
 #include "host/geodatabase/Geodatabase.h"
 
 #include <algorithm>
@@ -97,8 +96,8 @@ std::string folderOf(const std::string& path) {
     return fs::absolute(fs::path(path)).parent_path().string();
 }
 
-class Document final : public Object<IHostDocument, IHostBaseDocument, IHostDocumentTables,
-                                     IHostDocumentFile> {
+class Document final
+    : public Object<IHostDocument, IHostBaseDocument, IHostDocumentTables, IHostDocumentFile> {
 public:
     Document() { install(emptyContent()); }
     ~Document() override {
@@ -110,6 +109,7 @@ public:
     ComPtr<IHostPageLayout> pageLayout() const override { return content_.layout; }
     ComPtr<IHostActiveView> activeView() const override { return content_.active; }
     void setActiveView(const ComPtr<IHostActiveView>& view) override {
+        auto alive = keepAlive();
         host::com::need(view.get());
         if (host::com::sameObject(view.get(), content_.active.get()))
             return;
@@ -125,12 +125,13 @@ public:
     }
     ComPtr<IHostDataFrame> focusMap() const override { return content_.focus; }
     void setFocusMap(const ComPtr<IHostDataFrame>& frame) override {
+        auto alive = keepAlive();
         host::com::need(frame.get());
         if (!contains(content_.maps, frame.get()))
             fail(E_INVALIDARG, "IHostDocument", "The data frame is not of this document");
         // The data view shows the focus map, so it follows.
-        if (content_.active.as<IHostDataFrame>() && !host::com::sameObject(
-                                                         content_.active.get(), frame.get())) {
+        if (content_.active.as<IHostDataFrame>() &&
+            !host::com::sameObject(content_.active.get(), frame.get())) {
             focus(frame, true);
             content_.active = frame.as<IHostActiveView>();
             fire(DocumentEvent::activeViewChanged);
@@ -142,6 +143,7 @@ public:
         return makeObject<FrameList>(content_.maps);
     }
     void addMap(const ComPtr<IHostDataFrame>& frame) override {
+        auto alive = keepAlive();
         host::com::need(frame.get());
         if (contains(content_.maps, frame.get()))
             return;
@@ -151,6 +153,7 @@ public:
         fire(DocumentEvent::mapsChanged);
     }
     void deleteMap(const ComPtr<IHostDataFrame>& frame) override {
+        auto alive = keepAlive();
         host::com::need(frame.get());
         if (!contains(content_.maps, frame.get()))
             fail(E_INVALIDARG, "IHostDocument", "The data frame is not of this document");
@@ -218,6 +221,7 @@ public:
     // IHostDocumentFile
     std::string filePath() const override { return path_; }
     void newDocument() override {
+        auto alive = keepAlive();
         fire(DocumentEvent::closeDocument);
         install(emptyContent());
         path_.clear();
@@ -225,6 +229,7 @@ public:
         fire(DocumentEvent::newDocument);
     }
     void open(const std::string& path) override {
+        auto alive = keepAlive();
         DocumentContent next = readDocument(readFile(path), folderOf(path));
         fire(DocumentEvent::closeDocument);
         auto streams = std::move(next.streams);
@@ -278,6 +283,12 @@ public:
     void setServices(DocumentServices* s) { services_ = s; }
 
 private:
+    // A sink may drop the last reference to this document while it is told; whoever fires
+    // and goes on holds one of its own.
+    ComPtr<IHostDocument> keepAlive() {
+        return ComPtr<IHostDocument>(static_cast<IHostDocument*>(this));
+    }
+
     static std::string idOf(const ComPtr<IPersistVariant>& ext) {
         ComPtr<IHostUid> uid;
         host::com::throwIfFailed(ext->get_ID(uid.put()), "IPersistVariant::ID");
@@ -308,6 +319,7 @@ private:
         auto layout = content_.layout.as<ILayoutInternal>();
         layout->setFrameHooks(
             [this](const ComPtr<IHostDataFrame>& f) {
+                auto alive = keepAlive();
                 if (!contains(content_.maps, f.get())) {
                     content_.maps.push_back(f);
                     if (!content_.focus)
@@ -315,7 +327,10 @@ private:
                     fire(DocumentEvent::mapsChanged);
                 }
             },
-            [this](const ComPtr<IHostDataFrame>& f) { dropMap(f); });
+            [this](const ComPtr<IHostDataFrame>& f) {
+                auto alive = keepAlive();
+                dropMap(f);
+            });
         layout->setFocusedFrame(content_.focus);
         if (!content_.active)
             content_.active = content_.layout.as<IHostActiveView>();

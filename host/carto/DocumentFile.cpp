@@ -1,7 +1,6 @@
 // The .kvd file: one JSON document holding frames, layers with their data sources, the
 // layout and its elements, and each extension's stream as base64 of its bytes.
 #include "host/carto/CartoInternal.h"
-using host::com::ComPtr; // Geodatabase.h names it unqualified
 #include "host/geodatabase/Geodatabase.h"
 
 #include <filesystem>
@@ -27,32 +26,39 @@ const Json& at(const Json& j, const char* key) {
 
 // ---- data sources ------------------------------------------------------------------------
 
-Json sourceOf(IHostDataset* dataset, const std::string& folder) {
-    auto ws = dataset->workspace();
-    if (!ws)
-        return nullptr;
-    std::string path = ws->pathName();
+Json storedSource(const std::string& factory, const std::string& path, const std::string& name,
+                  const std::string& folder) {
     std::string stored = path;
     std::error_code ec;
     fs::path rel = fs::relative(fs::path(path), fs::path(folder), ec);
     // Relative when the data sits beside or below the document, so the pair can move.
     if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
         stored = rel.string();
-    return {{"factory", ws->workspaceFactoryProgId()},
-            {"path", stored},
-            {"name", dataset->name()}};
+    return {{"factory", factory}, {"path", stored}, {"name", name}};
+}
+
+Json sourceOf(IHostDataset* dataset, const std::string& folder) {
+    auto ws = dataset->workspace();
+    if (!ws)
+        return nullptr;
+    return storedSource(ws->workspaceFactoryProgId(), ws->pathName(), dataset->name(), folder);
+}
+
+fs::path resolvedPath(const Json& src, const std::string& folder) {
+    fs::path p(at(src, "path").get<std::string>());
+    if (p.is_relative())
+        p = fs::path(folder) / p;
+    return p.lexically_normal();
 }
 
 ComPtr<IHostFeatureWorkspace> openWorkspace(const Json& src, const std::string& folder) {
     std::string factoryId = at(src, "factory").get<std::string>();
-    fs::path p(at(src, "path").get<std::string>());
-    if (p.is_relative())
-        p = fs::path(folder) / p;
+    fs::path p = resolvedPath(src, folder);
     auto factory = host::geodatabase::factoryByProgId(factoryId);
     if (!factory)
         return nullptr;
     try {
-        return factory->openFromFile(p.lexically_normal().string(), 0).as<IHostFeatureWorkspace>();
+        return factory->openFromFile(p.string(), 0).as<IHostFeatureWorkspace>();
     } catch (const host::Error&) {
         return nullptr; // a missing data source leaves the layer without data
     }
@@ -64,9 +70,16 @@ Json layerToJson(const ComPtr<IHostLayer>& layer, const std::string& folder) {
     Json j{{"name", layer->name()}, {"visible", layer->visible()}};
     if (auto fl = layer.as<IFeatureLayer>()) {
         j["layer"] = "feature";
-        if (auto cls = fl->featureClass())
+        if (auto cls = fl->featureClass()) {
             if (auto ds = cls.as<IHostDataset>())
                 j["source"] = sourceOf(ds.get(), folder);
+        } else if (auto pending = layer.as<IFeatureLayerSource>()->unresolvedSource();
+                   !pending.empty()) {
+            Json src = Json::parse(pending);
+            j["source"] = storedSource(at(src, "factory").get<std::string>(),
+                                       at(src, "path").get<std::string>(),
+                                       at(src, "name").get<std::string>(), folder);
+        }
         auto display = layer.as<IHostFeatureLayerDisplay>();
         j["renderer"] = symbolToJson(display->renderer().get());
         j["displayLabels"] = display->displayLabels();
@@ -103,10 +116,15 @@ ComPtr<IHostLayer> layerFromJson(const Json& j, const std::string& folder) {
                 } catch (const host::Error&) {
                 }
             }
+            if (!fl->featureClass()) {
+                Json pending = src;
+                pending["path"] = resolvedPath(src, folder).string();
+                layer.as<IFeatureLayerSource>()->setUnresolvedSource(
+                    pending.dump(-1, ' ', false, Json::error_handler_t::replace));
+            }
         }
         auto display = layer.as<IHostFeatureLayerDisplay>();
-        display->setRenderer(
-            symbolFromJson(at(j, "renderer")).template as<IHostFeatureRenderer>());
+        display->setRenderer(symbolFromJson(at(j, "renderer")).template as<IHostFeatureRenderer>());
         display->setDisplayLabels(at(j, "displayLabels").get<bool>());
         display->setLabelField(at(j, "labelField").get<std::string>());
         display->setLabelSymbol(symbolFromJson(at(j, "labelSymbol")).as<IHostTextSymbol>());
@@ -219,9 +237,11 @@ ComPtr<IHostDataFrame> frameFromJson(const Json& j, const std::string& folder) {
     if (j.contains("epsg"))
         frame->setSpatialReference(host::geometry::spatialReferenceFromEpsg(j["epsg"].get<int>()));
     else if (j.contains("wkt"))
-        frame->setSpatialReference(host::geometry::spatialReferenceFromWkt(j["wkt"].get<std::string>()));
+        frame->setSpatialReference(
+            host::geometry::spatialReferenceFromWkt(j["wkt"].get<std::string>()));
     const Json& size = at(j, "frameSize");
-    frame.as<IDataFrameInternal>()->setFrameSize(size.at(0).get<double>(), size.at(1).get<double>());
+    frame.as<IDataFrameInternal>()->setFrameSize(size.at(0).get<double>(),
+                                                 size.at(1).get<double>());
     const Json& view = at(j, "view");
     auto* t = transformOf(frame);
     t->setRotation(at(view, "rotation").get<double>());
@@ -292,7 +312,8 @@ std::string writeDocument(const DocumentContent& c, const std::string& folder) {
     for (auto& [id, bytes] : c.streams)
         streams.push_back({{"id", id}, {"data", base64Encode(bytes)}});
     j["streams"] = streams;
-    return j.dump(1);
+    // Texts that are not UTF-8 are written with replacement characters, never refused.
+    return j.dump(1, ' ', false, Json::error_handler_t::replace);
 }
 
 DocumentContent readDocument(const std::string& text, const std::string& folder) {
@@ -337,8 +358,8 @@ DocumentContent readDocument(const std::string& text, const std::string& folder)
         else if (!c.maps.empty())
             c.focus = c.maps.front();
         int active = at(j, "active").get<int>();
-        c.active = active >= 0 ? frameAt(active).as<IHostActiveView>()
-                               : c.layout.as<IHostActiveView>();
+        c.active =
+            active >= 0 ? frameAt(active).as<IHostActiveView>() : c.layout.as<IHostActiveView>();
         for (const auto& s : at(j, "streams"))
             c.streams.emplace_back(at(s, "id").get<std::string>(),
                                    base64Decode(at(s, "data").get<std::string>()));
@@ -349,6 +370,8 @@ DocumentContent readDocument(const std::string& text, const std::string& folder)
         if (e.source() == source)
             throw;
         damaged(e.description());
+    } catch (const std::exception& e) {
+        damaged(e.what());
     }
 }
 

@@ -26,8 +26,8 @@ double worldPerPointOf(const ComPtr<IHostDisplay>& display) {
 
 // What every element shares: names, type text, custom property.
 template <class... I>
-class ElementBase : public Object<IHostElement, IHostElementProperties, IHostTransform, IHostCopy,
-                                  I...> {
+class ElementBase
+    : public Object<IHostElement, IHostElementProperties, IHostTransform, IHostCopy, I...> {
 public:
     std::string name() const override { return name_; }
     void setName(const std::string& v) override { name_ = v; }
@@ -161,8 +161,7 @@ private:
 class LineElement final : public ShapeElement<IHostLineSymbol, IHostLineElement> {
 public:
     LineElement()
-        : ShapeElement(geo::geometryPolyline, geo::newPolyline(), HostSimpleLineSymbol::create()) {
-    }
+        : ShapeElement(geo::geometryPolyline, geo::newPolyline(), HostSimpleLineSymbol::create()) {}
     ComPtr<IHostLineSymbol> symbol() const override { return symbolCopy(); }
     void setSymbol(const ComPtr<IHostLineSymbol>& s) override { setSymbolCopy(s); }
     ComPtr<IUnknown> copy() const override {
@@ -177,8 +176,7 @@ class FillElement final : public ShapeElement<IHostFillSymbol, IHostFillShapeEle
     using Base = ShapeElement<IHostFillSymbol, IHostFillShapeElement, Kind>;
 
 public:
-    FillElement()
-        : Base(geo::geometryPolygon, geo::newPolygon(), HostSimpleFillSymbol::create()) {}
+    FillElement() : Base(geo::geometryPolygon, geo::newPolygon(), HostSimpleFillSymbol::create()) {}
     ComPtr<IHostFillSymbol> symbol() const override { return this->symbolCopy(); }
     void setSymbol(const ComPtr<IHostFillSymbol>& s) override { this->setSymbolCopy(s); }
     ComPtr<IUnknown> copy() const override {
@@ -372,16 +370,24 @@ template <class T> ComPtr<IHostElement> element(ComPtr<T> e) {
 
 } // namespace
 
-ComPtr<IHostElement> HostTextElement::create() { return element(makeObject<TextElement>()); }
+ComPtr<IHostElement> HostTextElement::create() {
+    return element(makeObject<TextElement>());
+}
 ComPtr<IHostElement> HostPolygonElement::create() {
     return element(makeObject<FillElement<IHostPolygonElement>>());
 }
 ComPtr<IHostElement> HostRectangleElement::create() {
     return element(makeObject<FillElement<IHostRectangleElement>>());
 }
-ComPtr<IHostElement> HostLineElement::create() { return element(makeObject<LineElement>()); }
-ComPtr<IHostElement> HostMarkerElement::create() { return element(makeObject<MarkerElement>()); }
-ComPtr<IHostElement> HostGroupElement::create() { return element(makeObject<GroupElement>()); }
+ComPtr<IHostElement> HostLineElement::create() {
+    return element(makeObject<LineElement>());
+}
+ComPtr<IHostElement> HostMarkerElement::create() {
+    return element(makeObject<MarkerElement>());
+}
+ComPtr<IHostElement> HostGroupElement::create() {
+    return element(makeObject<GroupElement>());
+}
 ComPtr<IHostElement> HostDataFrameElement::create(const ComPtr<IHostDataFrame>& frame) {
     return element(makeObject<DataFrameElement>(frame));
 }

@@ -1,6 +1,6 @@
 // Graphic elements of the layout and of a data frame's graphics. Every element answers
-// IHostElement, IHostElementProperties and (with the geometry library) IHostTransform and
-// IHostCopy. Geometry goes in and out as copies.
+// IHostElement, IHostElementProperties, IHostTransform and IHostCopy. Geometry goes in and
+// out as copies.
 #pragma once
 
 #include "host/carto/Display.h"

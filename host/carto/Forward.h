@@ -1,24 +1,15 @@
-// Types of neighbouring areas that the map document's interfaces name. Command bars and
-// contents views belong to the application framework above this folder, so only their
-// names are known here.
+// What the map document's interfaces name from the areas around it. Geometry and data
+// access come from the folders below; command bars and contents views belong to the
+// application framework above this folder, so only their names are known here.
 #pragma once
 
 #include "host/com/ComPtr.h"
 #include "host/com/Persist.h"
 #include "host/com/Variant.h"
+#include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Geometry.h"
 
 #include <cstdint>
-
-
-// host/geodatabase
-struct IHostFeatureClass;
-struct IHostFeature;
-struct IHostFeatureCursor;
-struct IHostQueryFilter;
-struct IHostSelectionSet;
-struct IHostDataset;
-struct IHostTable;
 
 // host/framework
 struct IHostCommandBars;

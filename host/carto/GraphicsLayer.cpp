@@ -80,6 +80,8 @@ private:
 
 } // namespace
 
-ComPtr<IHostLayer> createGraphicsLayer() { return makeObject<GraphicsLayer>(); }
+ComPtr<IHostLayer> createGraphicsLayer() {
+    return makeObject<GraphicsLayer>();
+}
 
 } // namespace host::carto::detail

@@ -40,8 +40,7 @@ template <class T> ComPtr<T> objectAs(const Json& j) {
 // ---- base64 ----------------------------------------------------------------------------
 
 std::string base64Encode(const std::vector<std::uint8_t>& in) {
-    static const char table[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((in.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -412,7 +411,8 @@ ComPtr<IHostElement> elementFromJson(const Json& j, const FrameLookup* frames) {
 namespace host::carto {
 
 std::vector<std::uint8_t> saveHostObject(IUnknown* object) {
-    std::string text = detail::symbolToJson(host::com::need(object)).dump();
+    std::string text = detail::symbolToJson(host::com::need(object))
+                           .dump(-1, ' ', false, detail::Json::error_handler_t::replace);
     return {text.begin(), text.end()};
 }
 

@@ -1,6 +1,5 @@
 // Feature layers and group layers.
 #include "host/carto/CartoInternal.h"
-using host::com::ComPtr; // Geodatabase.h names it unqualified
 #include "host/geodatabase/Geodatabase.h"
 
 #include <algorithm>
@@ -21,7 +20,7 @@ ComPtr<IHostSymbol> defaultSymbolFor(int shapeType) {
 }
 
 class FeatureLayer final : public Object<IHostLayer, IFeatureLayer, IHostFeatureLayerDisplay,
-                                         IHostFeatureSelection> {
+                                         IHostFeatureSelection, IFeatureLayerSource> {
 public:
     std::string name() const override { return name_; }
     void setName(const std::string& v) override { name_ = v; }
@@ -38,6 +37,7 @@ public:
     void setFeatureClass(const ComPtr<IHostFeatureClass>& c) override {
         class_ = c;
         selected_.clear();
+        unresolved_.clear();
         if (!c)
             return;
         if (name_.empty())
@@ -77,8 +77,7 @@ public:
     }
 
     void clear() override { selected_.clear(); }
-    void selectFeatures(const ComPtr<IHostQueryFilter>& filter, int method,
-                        bool justOne) override {
+    void selectFeatures(const ComPtr<IHostQueryFilter>& filter, int method, bool justOne) override {
         std::set<std::int64_t> found;
         auto cursor = needClass()->search(filter.get(), false);
         while (auto f = cursor->nextFeature()) {
@@ -130,6 +129,9 @@ public:
         return {selected_.begin(), selected_.end()};
     }
 
+    std::string unresolvedSource() const override { return unresolved_; }
+    void setUnresolvedSource(const std::string& json) override { unresolved_ = json; }
+
 private:
     const ComPtr<IHostFeatureClass>& needClass() const {
         if (!class_)
@@ -147,6 +149,7 @@ private:
     std::set<std::int64_t> selected_;
     ComPtr<IHostSymbol> selectionSymbol_;
     bool useSelectionSymbol_ = false;
+    std::string unresolved_;
 };
 
 class GroupLayer final : public Object<IHostLayer, IHostCompositeLayer, IHostGroupLayer> {
@@ -181,7 +184,9 @@ private:
 
 } // namespace
 
-ComPtr<IFeatureLayer> HostFeatureLayer::create() { return makeObject<FeatureLayer>(); }
+ComPtr<IFeatureLayer> HostFeatureLayer::create() {
+    return makeObject<FeatureLayer>();
+}
 ComPtr<IHostLayer> HostGroupLayer::create() {
     return ComPtr<IHostLayer>(static_cast<IHostLayer*>(makeObject<GroupLayer>().get()));
 }

@@ -30,6 +30,27 @@ struct Sheet {
     Box printable{0, 0, 8.5, 11};
 };
 
+// Page units per inch, exact for the units pages use (2.54 cm, 72 points to the inch), so a
+// change of units and back gives the same numbers.
+double unitsPerInch(int units) {
+    switch (units) {
+    case geo::unitInches:
+        return 1;
+    case geo::unitPoints:
+        return 72;
+    case geo::unitCentimeters:
+        return 2.54;
+    case geo::unitMillimeters:
+        return 25.4;
+    case geo::unitDecimeters:
+        return 0.254;
+    case geo::unitMeters:
+        return 0.0254;
+    default:
+        return 0.0254 / scaleMetersPerUnit(units);
+    }
+}
+
 Sheet sheetOf(const ComPtr<IHostPrinter>& printer) {
     host::com::need(printer.get());
     auto paper = host::com::need(printer->paper().get());
@@ -41,9 +62,8 @@ Sheet sheetOf(const ComPtr<IHostPrinter>& printer) {
     return s;
 }
 
-class PageLayout final
-    : public Object<IHostPageLayout, IHostActiveView, IHostGraphicsContainer,
-                    IHostGraphicsSelection, IHostLayoutPage, ILayoutInternal> {
+class PageLayout final : public Object<IHostPageLayout, IHostActiveView, IHostGraphicsContainer,
+                                       IHostGraphicsSelection, IHostLayoutPage, ILayoutInternal> {
 public:
     PageLayout() {
         transform_ = makeObject<ViewTransform>(true);
@@ -129,8 +149,7 @@ public:
     void setUnits(int units) override {
         if (units == units_)
             return;
-        double from = scaleMetersPerUnit(units_), to = scaleMetersPerUnit(units);
-        double f = from / to;
+        double f = unitsPerInch(units) / unitsPerInch(units_);
         width_ *= f;
         height_ *= f;
         units_ = units;
@@ -151,8 +170,9 @@ public:
         height_ = h;
         resetView();
     }
-    int orientation() const override { return width_ > height_ ? orientationLandscape
-                                                                : orientationPortrait; }
+    int orientation() const override {
+        return width_ > height_ ? orientationLandscape : orientationPortrait;
+    }
     void setOrientation(int v) override {
         if (v != orientationPortrait && v != orientationLandscape)
             fail(E_INVALIDARG, "IHostLayoutPage", "Invalid orientation");

@@ -6,8 +6,12 @@ namespace {
 LayoutRenderer* installed = nullptr;
 }
 
-void setRenderer(LayoutRenderer* r) { installed = r; }
-LayoutRenderer* renderer() { return installed; }
+void setRenderer(LayoutRenderer* r) {
+    installed = r;
+}
+LayoutRenderer* renderer() {
+    return installed;
+}
 
 namespace detail {
 
@@ -44,6 +48,8 @@ private:
 };
 } // namespace
 
-ComPtr<IHostTrackCancel> HostCancelTracker::create() { return makeObject<CancelTracker>(); }
+ComPtr<IHostTrackCancel> HostCancelTracker::create() {
+    return makeObject<CancelTracker>();
+}
 
 } // namespace host::carto

@@ -47,7 +47,9 @@ Box boxOf(IHostGeometry* geometry) {
     return {b.xMin, b.yMin, b.xMax, b.yMax};
 }
 
-bool isEmptyBox(const Box& b) { return b.xMin == 0 && b.yMin == 0 && b.xMax == 0 && b.yMax == 0; }
+bool isEmptyBox(const Box& b) {
+    return b.xMin == 0 && b.yMin == 0 && b.xMax == 0 && b.yMax == 0;
+}
 
 ComPtr<IHostEnvelope> envelopeOf(const Box& b) {
     if (isEmptyBox(b))

@@ -11,7 +11,9 @@ namespace {
 using detail::copyOf;
 using detail::Object;
 
-int clampByte(int v) { return std::clamp(v, 0, 255); }
+int clampByte(int v) {
+    return std::clamp(v, 0, 255);
+}
 
 class RgbColor final : public Object<IHostRgbColor, IHostCopy> {
 public:
@@ -93,7 +95,9 @@ private:
     bool italic_ = false;
 };
 
-ComPtr<IHostColor> black() { return HostRgbColor::create(0, 0, 0); }
+ComPtr<IHostColor> black() {
+    return HostRgbColor::create(0, 0, 0);
+}
 
 class TextSymbol final : public Object<IHostTextSymbol2, IHostCopy> {
 public:
@@ -302,16 +306,30 @@ private:
 ComPtr<IHostRgbColor> HostRgbColor::create(int red, int green, int blue) {
     return makeObject<RgbColor>(red, green, blue);
 }
-ComPtr<IHostGrayColor> HostGrayColor::create(int level) { return makeObject<GrayColor>(level); }
-ComPtr<IHostFont> HostFont::create() { return makeObject<Font>(); }
-ComPtr<IHostTextSymbol> HostTextSymbol::create() { return makeObject<TextSymbol>(); }
+ComPtr<IHostGrayColor> HostGrayColor::create(int level) {
+    return makeObject<GrayColor>(level);
+}
+ComPtr<IHostFont> HostFont::create() {
+    return makeObject<Font>();
+}
+ComPtr<IHostTextSymbol> HostTextSymbol::create() {
+    return makeObject<TextSymbol>();
+}
 ComPtr<IHostSimpleMarkerSymbol> HostSimpleMarkerSymbol::create() {
     return makeObject<MarkerSymbol>();
 }
-ComPtr<IHostSimpleLineSymbol> HostSimpleLineSymbol::create() { return makeObject<LineSymbol>(); }
-ComPtr<IHostSimpleFillSymbol> HostSimpleFillSymbol::create() { return makeObject<SimpleFill>(); }
-ComPtr<IHostLineFillSymbol> HostHatchFillSymbol::create() { return makeObject<LineFill>(); }
-ComPtr<IHostSimpleRenderer> HostSimpleRenderer::create() { return makeObject<SimpleRenderer>(); }
+ComPtr<IHostSimpleLineSymbol> HostSimpleLineSymbol::create() {
+    return makeObject<LineSymbol>();
+}
+ComPtr<IHostSimpleFillSymbol> HostSimpleFillSymbol::create() {
+    return makeObject<SimpleFill>();
+}
+ComPtr<IHostLineFillSymbol> HostHatchFillSymbol::create() {
+    return makeObject<LineFill>();
+}
+ComPtr<IHostSimpleRenderer> HostSimpleRenderer::create() {
+    return makeObject<SimpleRenderer>();
+}
 
 ComPtr<IUnknown> copyObject(IUnknown* object) {
     if (!object)

@@ -25,10 +25,10 @@ enum Tag : std::uint8_t {
     tagError = 10,
     tagBool = 11,
     tagByte = 17,
-    tagBytes = 0x40,           // a byte array
-    tagNothing = 0x80,         // a null object reference; then its variant type
-    tagComponent = 0x81,       // variant type, persistence ID, length, body
-    tagHostObject = 0x82,      // variant type, length, the host object's form
+    tagBytes = 0x40,      // a byte array
+    tagNothing = 0x80,    // a null object reference; then its variant type
+    tagComponent = 0x81,  // variant type, persistence ID, length, body
+    tagHostObject = 0x82, // variant type, length, the host object's form
 };
 
 constexpr char source[] = "IHostVariantStream";

@@ -11,7 +11,9 @@ namespace {
 constexpr double metersPerInch = 0.0254;
 constexpr double metersPerPoint = 0.0254 / 72.0;
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+    return std::isfinite(v);
+}
 } // namespace
 
 Box ViewTransform::visibleBox() const {
@@ -19,7 +21,9 @@ Box ViewTransform::visibleBox() const {
     return {cx_ - w, cy_ - h, cx_ + w, cy_ + h};
 }
 
-ComPtr<IHostEnvelope> ViewTransform::visibleBounds() const { return envelopeOf(visibleBox()); }
+ComPtr<IHostEnvelope> ViewTransform::visibleBounds() const {
+    return envelopeOf(visibleBox());
+}
 
 void ViewTransform::setVisibleBounds(const ComPtr<IHostEnvelope>& extent) {
     if (!extent || extent->isEmpty())
@@ -57,7 +61,7 @@ void ViewTransform::setRotation(double degrees) {
 void ViewTransform::setScaleRatio(double scale) {
     if (!(scale > 0) || !finite(scale))
         fail(E_INVALIDARG, "IHostDisplayTransform", "The map scale must be positive");
-    worldPerPageMeter_ = scale / scaleMetersPerUnit(units_);
+    worldPerPageMeter_ = scale / metersPerUnit_;
     hasExtent_ = true;
 }
 
@@ -94,7 +98,7 @@ PagePoint ViewTransform::fromDevice(double px, double py) const {
 double ViewTransform::worldPerPoint() const {
     // On paper a point is a point whatever the zoom; in a map it follows the scale.
     if (paper_)
-        return metersPerPoint / scaleMetersPerUnit(units_);
+        return metersPerPoint / metersPerUnit_;
     return worldPerPageMeter_ * metersPerPoint;
 }
 

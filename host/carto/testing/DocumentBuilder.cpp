@@ -1,5 +1,4 @@
 #include "host/carto/testing/DocumentBuilder.h"
-using host::com::ComPtr; // Geodatabase.h names it unqualified
 #include "host/geodatabase/Geodatabase.h"
 
 #include <filesystem>
@@ -44,8 +43,8 @@ ComPtr<IHostDataFrame> DocumentBuilder::addFrame(const std::string& name, const 
     auto frame = host::carto::HostDataFrame::create();
     frame->setName(name);
     auto element = host::carto::HostDataFrameElement::create(frame);
-    element->setGeometry(geo::newEnvelope(pageRect.xMin, pageRect.yMin, pageRect.xMax,
-                                          pageRect.yMax));
+    element->setGeometry(
+        geo::newEnvelope(pageRect.xMin, pageRect.yMin, pageRect.xMax, pageRect.yMax));
     layout().as<IHostGraphicsContainer>()->addElement(element, 0);
     return frame;
 }
@@ -70,18 +69,21 @@ ComPtr<IHostField> makeField(const std::string& name, int type, int length = 0) 
     return f;
 }
 
-ComPtr<IHostFields> makeFields(int shapeType, const std::vector<FieldSpec>& specs) {
+ComPtr<IHostFields> makeFields(int shapeType, const std::vector<FieldSpec>& specs,
+                               IHostSpatialReference* reference) {
     auto fields = gdb::createFields();
     auto edit = fields.as<IHostFieldsEdit>();
     edit->addField(makeField("OBJECTID", gdb::FieldTypeOID).get());
     auto shape = makeField("SHAPE", gdb::FieldTypeGeometry);
     auto def = gdb::createGeometryDef();
     def.as<IHostGeometryDefEdit>()->setGeometryType(shapeType);
+    if (reference)
+        def.as<IHostGeometryDefEdit>()->setSpatialReference(reference);
     shape.as<IHostFieldEdit>()->setGeometryDef(def.get());
     edit->addField(shape.get());
     for (const auto& s : specs)
-        edit->addField(makeField(s.name, s.type, s.type == gdb::FieldTypeString ? s.length : 0)
-                           .get());
+        edit->addField(
+            makeField(s.name, s.type, s.type == gdb::FieldTypeString ? s.length : 0).get());
     return fields;
 }
 
@@ -93,8 +95,9 @@ ComPtr<IFeatureLayer> DocumentBuilder::addClass(const ComPtr<IHostDataFrame>& fr
                                                 const std::vector<FeatureSpec>& features) {
     ComPtr<IHostFeatureWorkspace> ws;
     workspace->QueryInterface(IHostFeatureWorkspace::iid, ws.putVoid());
-    auto cls = ws->createFeatureClass(className, makeFields(shapeType, fields).get(), nullptr,
-                                      nullptr, gdb::FeatureTypeSimple, "SHAPE", "");
+    auto cls =
+        ws->createFeatureClass(className, makeFields(shapeType, fields, reference_.get()).get(),
+                               nullptr, nullptr, gdb::FeatureTypeSimple, "SHAPE", "");
     auto cursor = cls->insert(true);
     auto buffer = cls->createFeatureBuffer();
     for (const auto& f : features) {
@@ -123,12 +126,9 @@ ComPtr<IFeatureLayer> DocumentBuilder::addLayer(const ComPtr<IHostDataFrame>& fr
     return addClass(frame, ws.get(), className, shapeType, fields, features);
 }
 
-ComPtr<IFeatureLayer> DocumentBuilder::addShapefileLayer(const ComPtr<IHostDataFrame>& frame,
-                                                         const std::string& subfolder,
-                                                         const std::string& className,
-                                                         int shapeType,
-                                                         const std::vector<FieldSpec>& fields,
-                                                         const std::vector<FeatureSpec>& features) {
+ComPtr<IFeatureLayer> DocumentBuilder::addShapefileLayer(
+    const ComPtr<IHostDataFrame>& frame, const std::string& subfolder, const std::string& className,
+    int shapeType, const std::vector<FieldSpec>& fields, const std::vector<FeatureSpec>& features) {
     auto factory = gdb::createFolderWorkspaceFactory();
     std::string path = folder_ + "/" + subfolder;
     auto ws = fs::exists(path) ? factory->openFromFile(path, 0)
@@ -138,16 +138,17 @@ ComPtr<IFeatureLayer> DocumentBuilder::addShapefileLayer(const ComPtr<IHostDataF
 
 ComPtr<IFeatureLayer> DocumentBuilder::addTileGrid(const ComPtr<IHostDataFrame>& frame,
                                                    const std::string& package,
-                                                   const std::string& className, int cols,
-                                                   int rows, double size, double x0, double y0) {
+                                                   const std::string& className, int cols, int rows,
+                                                   double size, double x0, double y0) {
     std::vector<FeatureSpec> tiles;
     int number = 1;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             std::string name = std::string(1, char('A' + c)) + std::to_string(r + 1);
             double x = x0 + c * size, y = y0 + r * size;
-            tiles.push_back({rectangle(x, y, x + size, y + size),
-                             {host::com::Variant(name), host::com::Variant(std::int32_t(number++))}});
+            tiles.push_back(
+                {rectangle(x, y, x + size, y + size),
+                 {host::com::Variant(name), host::com::Variant(std::int32_t(number++))}});
         }
     return addLayer(frame, package, className, gdb::GeometryTypePolygon,
                     {{"PageName", gdb::FieldTypeString, 20}, {"PageNumber", gdb::FieldTypeInteger}},

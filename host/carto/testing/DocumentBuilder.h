@@ -42,6 +42,10 @@ public:
     explicit DocumentBuilder(std::string folder);
 
     ComPtr<IHostDocument> document() const { return document_; }
+    // The reference of feature classes made from now on (none until set).
+    void setSpatialReference(const ComPtr<IHostSpatialReference>& reference) {
+        reference_ = reference;
+    }
     ComPtr<IHostPageLayout> layout() const { return document_->pageLayout(); }
 
     // The document's first frame under a new name.
@@ -93,6 +97,7 @@ private:
 
     std::string folder_;
     ComPtr<IHostDocument> document_;
+    ComPtr<IHostSpatialReference> reference_;
 };
 
 } // namespace host::testing

@@ -27,8 +27,8 @@ TEST(AnnotationConverter, LabelsInTheExtentBecomeAGroupAssociatedWithTheLayer) {
                      true, HostCancelTracker::create(), nullptr);
     converter->addFeatureLayer(tiles, "Page A1", nullptr, nullptr, true, true, true, true, true,
                                "");
-    converter->addFeatureLayer(routes, "Routes A1", nullptr, nullptr, true, true, true, true,
-                               true, "");
+    converter->addFeatureLayer(routes, "Routes A1", nullptr, nullptr, true, true, true, true, true,
+                               "");
     converter->convertLabels();
 
     auto graphics = frame->defaultGraphicsLayer();

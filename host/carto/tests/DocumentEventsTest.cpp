@@ -16,11 +16,10 @@ using namespace host::carto;
 using host::ComPtr;
 namespace geo = host::geometry;
 
-class RecordingSink final
-    : public host::com::ComObject<host::com::NoModule, IHostDocumentEvents> {
+class RecordingSink final : public host::com::ComObject<host::com::NoModule, IHostDocumentEvents> {
 public:
     RecordingSink(std::string name, std::vector<std::string>* log) : name_(name), log_(log) {}
-    std::function<void()> onActiveViewChanged;
+    std::function<void()> onActiveViewChanged, onCloseDocument;
     bool throws = false;
 
     void activeViewChanged() override {
@@ -30,7 +29,11 @@ public:
     }
     void newDocument() override { record("newDocument"); }
     void openDocument() override { record("openDocument"); }
-    void closeDocument() override { record("closeDocument"); }
+    void closeDocument() override {
+        record("closeDocument");
+        if (onCloseDocument)
+            onCloseDocument();
+    }
 
 private:
     void record(const std::string& what) {
@@ -68,12 +71,11 @@ TEST_F(EventsFixture, ActiveViewChangeFiresSynchronouslyOnceAndOnlyOnAChange) {
     EXPECT_TRUE(log.empty());
 
     document->setActiveView(frame.as<IHostActiveView>());
-    EXPECT_EQ(log, (std::vector<std::string>{"first:activeViewChanged",
-                                             "second:activeViewChanged"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first:activeViewChanged", "second:activeViewChanged"}));
     EXPECT_TRUE(host::com::sameObject(seen.get(), frame.get()));
     EXPECT_TRUE(host::com::sameObject(document->focusMap().get(), frame.get()));
-    EXPECT_TRUE(host::com::sameObject(
-        document->pageLayout()->focusedFrame().get(), frame.get()));
+    EXPECT_TRUE(host::com::sameObject(document->pageLayout()->focusedFrame().get(), frame.get()));
 }
 
 TEST_F(EventsFixture, NewDocumentClosesFirstAndAFailingSinkSilencesNoOne) {
@@ -82,14 +84,40 @@ TEST_F(EventsFixture, NewDocumentClosesFirstAndAFailingSinkSilencesNoOne) {
     EXPECT_EQ(log, (std::vector<std::string>{"first:closeDocument", "second:closeDocument",
                                              "first:newDocument", "second:newDocument"}));
     EXPECT_EQ(failures.size(), 2u);
-    EXPECT_EQ(document.as<IHostDocumentFile>()->eventLog(),
-              (std::vector<DocumentEvent>{DocumentEvent::closeDocument,
-                                          DocumentEvent::newDocument}));
+    EXPECT_EQ(
+        document.as<IHostDocumentFile>()->eventLog(),
+        (std::vector<DocumentEvent>{DocumentEvent::closeDocument, DocumentEvent::newDocument}));
 
     document.as<IHostBaseDocument>()->unadvise(first);
     log.clear();
     document.as<IHostDocumentFile>()->newDocument();
     EXPECT_EQ(log, (std::vector<std::string>{"second:closeDocument", "second:newDocument"}));
+}
+
+TEST_F(EventsFixture, ASinkMayUnadviseOrDropTheDocumentWhileItIsTold) {
+    auto frame = document->focusMap();
+    IHostDocument* raw = document.get();
+    first->onActiveViewChanged = [&] {
+        document.as<IHostBaseDocument>()->unadvise(first);
+        document = nullptr; // the test's last reference
+    };
+    raw->setActiveView(frame.as<IHostActiveView>());
+    // Everyone advised when the event started still hears it.
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first:activeViewChanged", "second:activeViewChanged"}));
+    EXPECT_FALSE(document);
+
+    // Dropped while it closes, a document still finishes making itself new.
+    document = HostDocument::create();
+    raw = document.get();
+    auto dropper = host::com::makeObject<RecordingSink>("dropper", &log);
+    document.as<IHostBaseDocument>()->advise(dropper);
+    dropper->onCloseDocument = [&] { document = nullptr; };
+    IHostDocumentFile* file = document.as<IHostDocumentFile>().get(); // no reference kept
+    log.clear();
+    file->newDocument();
+    EXPECT_EQ(log, (std::vector<std::string>{"dropper:closeDocument", "dropper:newDocument"}));
+    EXPECT_FALSE(document);
 }
 
 TEST_F(EventsFixture, FrameElementsBringTheirFramesAndTakeThemAway) {
@@ -110,8 +138,8 @@ TEST_F(EventsFixture, FrameElementsBringTheirFramesAndTakeThemAway) {
     EXPECT_EQ(document->maps()->item(0)->name(), "Layers");
     // The view it showed is gone: the layout takes over, and sinks hear of it.
     EXPECT_TRUE(host::com::sameObject(document->activeView().get(), document->pageLayout().get()));
-    EXPECT_EQ(log, (std::vector<std::string>{"first:activeViewChanged",
-                                             "second:activeViewChanged"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first:activeViewChanged", "second:activeViewChanged"}));
     EXPECT_THROW(document->setActiveView(detail.as<IHostActiveView>()), host::Error);
 }
 

@@ -3,9 +3,8 @@
 #include "FakePersist.h"
 
 #include "host/carto/testing/DocumentBuilder.h"
-#include "host/geometry/Wkb.h"
-using host::com::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
+#include "host/geometry/Wkb.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@ using host::com::ComPtr;
 namespace {
 
 using namespace host::carto;
+using host::ComPtr;
 using namespace cartotest;
 using host::testing::DocumentBuilder;
 using host::testing::TemporaryFolder;
@@ -35,8 +35,11 @@ void writeAll(const std::string& path, const std::string& text) {
 }
 
 std::vector<Variant> extensionValues() {
-    return {Variant("SERIESPROPERTYCOUNT-18"), Variant(true), Variant(std::int32_t(2)),
-            Variant(1250.5), Variant::date(45291.5),
+    return {Variant("SERIESPROPERTYCOUNT-18"),
+            Variant(true),
+            Variant(std::int32_t(2)),
+            Variant(1250.5),
+            Variant::date(45291.5),
             Variant(geo::newRectangle(geo::newEnvelope(0, 0, 100, 100)).as<IUnknown>().get()),
             Variant(HostTextSymbol::create().as<IUnknown>().get())};
 }
@@ -111,9 +114,7 @@ protected:
         lastLoaded() = nullptr;
         host::com::unregisterFactory(CLSID_FakePersist);
     }
-    ComPtr<IHostDocumentFile> file() const {
-        return builder.document().as<IHostDocumentFile>();
-    }
+    ComPtr<IHostDocumentFile> file() const { return builder.document().as<IHostDocumentFile>(); }
     std::string savedPath() {
         std::string path = folder.file("book.kvd");
         file()->saveAs(path);
@@ -172,11 +173,10 @@ TEST_F(DocumentFileTest, ADocumentBuiltByCodeComesBackEqual) {
     auto before = detail.as<IHostActiveView>()->extent();
     EXPECT_NEAR(extent->xMin(), before->xMin(), 1e-9);
     EXPECT_NEAR(extent->yMax(), before->yMax(), 1e-9);
-    EXPECT_DOUBLE_EQ(
-        frame.as<IHostActiveView>()->screenDisplay()->displayTransform()->rotation(), 30);
+    EXPECT_DOUBLE_EQ(frame.as<IHostActiveView>()->screenDisplay()->displayTransform()->rotation(),
+                     30);
     ASSERT_TRUE(frame->clipGeometry());
-    EXPECT_EQ(geo::toWkt(frame->clipGeometry().get()),
-              geo::toWkt(detail->clipGeometry().get()));
+    EXPECT_EQ(geo::toWkt(frame->clipGeometry().get()), geo::toWkt(detail->clipGeometry().get()));
 
     // The frame's graphics and its annotation group.
     auto mask = elementNamed(frame.as<IHostGraphicsContainer>(), "RazIdoZure Clip Element");
@@ -187,8 +187,8 @@ TEST_F(DocumentFileTest, ADocumentBuiltByCodeComesBackEqual) {
     auto group = groups->layer(0);
     EXPECT_EQ(group->name(), "A1");
     EXPECT_FALSE(group->visible());
-    EXPECT_TRUE(host::com::sameObject(
-        group.as<IHostAnnotationGroup>()->associatedLayer().get(), layer.get()));
+    EXPECT_TRUE(host::com::sameObject(group.as<IHostAnnotationGroup>()->associatedLayer().get(),
+                                      layer.get()));
     ASSERT_EQ(group.as<IHostGraphicsContainer>()->elements().size(), 1u);
 
     // The layout: page, elements in order, names, types, custom properties, symbols.
@@ -215,8 +215,8 @@ TEST_F(DocumentFileTest, ADocumentBuiltByCodeComesBackEqual) {
     EXPECT_EQ(symbol->verticalAlignment(), alignBottom);
     auto frameElement = elementNamed(container, "Detail");
     ASSERT_TRUE(frameElement);
-    EXPECT_TRUE(host::com::sameObject(
-        frameElement.as<IHostDataFrameElement>()->dataFrame().get(), frame.get()));
+    EXPECT_TRUE(host::com::sameObject(frameElement.as<IHostDataFrameElement>()->dataFrame().get(),
+                                      frame.get()));
     EXPECT_EQ(elementNamed(container, "Layers").as<IHostElementProperties>()->customProperty().vt(),
               VT_EMPTY);
 
@@ -246,6 +246,45 @@ TEST_F(DocumentFileTest, DataSourcesBesideTheDocumentAreStoredRelatively) {
     ASSERT_TRUE(layer->featureClass());
     auto ws = layer->featureClass().as<IHostDataset>()->workspace();
     EXPECT_EQ(fs::path(ws->pathName()).parent_path(), fs::path(other.path()));
+}
+
+TEST_F(DocumentFileTest, ShapefileLayersComeBackFromTheirFolder) {
+    builder.addShapefileLayer(detail, "shapes", "grid", host::geodatabase::GeometryTypePolygon,
+                              {{"Name", host::geodatabase::FieldTypeString, 10}},
+                              {{DocumentBuilder::rectangle(0, 0, 5, 5), {Variant("one")}},
+                               {DocumentBuilder::rectangle(5, 0, 9, 5), {Variant("two")}}});
+    std::string path = savedPath();
+    auto reopened = HostDocument::create();
+    reopened.as<IHostDocumentFile>()->open(path);
+    auto layer = frameNamed(reopened, "Detail")->layer(0);
+    EXPECT_EQ(layer->name(), "grid");
+    auto cls = layer.as<IFeatureLayer>()->featureClass();
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(cls->featureCount(nullptr), 2);
+    EXPECT_EQ(cls.as<IHostDataset>()->workspace()->workspaceFactoryProgId(),
+              "vexoDataSourcesFile.ShapefileWorkspaceFactory.1");
+}
+
+TEST_F(DocumentFileTest, ALayerWhoseDataIsMissingKeepsItsSourceThroughASave) {
+    std::string path = savedPath();
+    TemporaryFolder other;
+    fs::copy_file(path, other.file("book.kvd"));
+    auto moved = HostDocument::create();
+    auto movedFile = moved.as<IHostDocumentFile>();
+    movedFile->open(other.file("book.kvd"));
+    auto layer = frameNamed(moved, "Detail")->layer(1);
+    EXPECT_EQ(layer->name(), "Tiles");
+    EXPECT_FALSE(layer.as<IFeatureLayer>()->featureClass());
+    movedFile->saveAs(other.file("again.kvd"));
+
+    // The data arrives later (made here by code): the saved document finds it.
+    DocumentBuilder later(other.path());
+    later.addTileGrid(later.mainFrame("Other"), "mapbook", "Tiles", 2, 2, 10);
+    auto found = HostDocument::create();
+    found.as<IHostDocumentFile>()->open(other.file("again.kvd"));
+    auto cls = frameNamed(found, "Detail")->layer(1).as<IFeatureLayer>()->featureClass();
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(cls->featureCount(nullptr), 4);
 }
 
 TEST_F(DocumentFileTest, OpenFiresCloseBeforeTheStreamsLoadAndOpenAfter) {
@@ -280,15 +319,18 @@ TEST_F(DocumentFileTest, ADamagedOrForeignFileFailsClearlyAndLeavesTheDocument) 
         {"not JSON", std::string("\x89PNG\r\n\x1a\n", 8)},
         {"foreign JSON", R"({"type":"FeatureCollection","features":[]})"},
         {"empty", ""},
-        {"bad stream", [&] {
+        {"bad stream",
+         [&] {
              auto t = good;
              auto at = t.find("\"data\"", t.find("\"streams\""));
              return t.insert(t.find('"', at + 7) + 1, "!!");
          }()},
-        {"unknown element", [&] {
+        {"unknown element",
+         [&] {
              auto t = good;
              auto at = t.find("\"element\": \"text\"");
-             return at == std::string::npos ? std::string("{") : t.replace(at, 17, "\"element\": \"blob\"");
+             return at == std::string::npos ? std::string("{")
+                                            : t.replace(at, 17, "\"element\": \"blob\"");
          }()},
     };
     auto document = builder.document();

@@ -25,9 +25,8 @@ public:
     std::function<void()> onLoad;
 
     HRESULT get_ID(IHostUid** out) override {
-        return host::com::guard("FakePersist", [&] {
-            *out = host::com::newUid(CLSID_FakePersist).detach();
-        });
+        return host::com::guard("FakePersist",
+                                [&] { *out = host::com::newUid(CLSID_FakePersist).detach(); });
     }
     HRESULT Load(IHostVariantStream* stream) override {
         return host::com::guard("FakePersist", [&] {

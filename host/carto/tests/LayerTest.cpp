@@ -1,7 +1,6 @@
 // Feature layers over GeoPackage and shapefile data, group layers, selections.
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Runtime.h"
-using host::com::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@ using host::com::ComPtr;
 namespace {
 
 using namespace host::carto;
+using host::ComPtr;
 using host::testing::DocumentBuilder;
 using host::testing::TemporaryFolder;
 namespace gdb = host::geodatabase;
@@ -63,6 +63,27 @@ TEST_F(LayerFixture, NewLayersGoOnTopAndEnumerationFiltersByInterface) {
     EXPECT_DOUBLE_EQ(full->yMax(), 300);
     // The first data seen sets the view of a frame that had none.
     EXPECT_GT(frame.as<IHostActiveView>()->extent()->width(), 0);
+}
+
+TEST(FrameReference, ComesFromTheFirstLayerUntilSetAndGivesTheMapUnits) {
+    TemporaryFolder folder;
+    DocumentBuilder builder(folder.path());
+    builder.setSpatialReference(host::geometry::spatialReferenceFromEpsg(2263)); // US feet
+    auto frame = builder.mainFrame("Detail");
+    EXPECT_FALSE(frame->spatialReference());
+    builder.addTileGrid(frame, "data", "Tiles", 2, 2, 1000);
+    ASSERT_TRUE(frame->spatialReference());
+    EXPECT_EQ(frame->spatialReference()->epsgCode(), 2263);
+    EXPECT_EQ(frame->mapUnits(), host::geometry::unitFeet);
+    // 1:n from feet on the ground to the frame's size on paper.
+    frame.as<IHostActiveView>()->setExtent(host::geometry::newEnvelope(0, 0, 7500, 10000));
+    auto width = frame.as<IHostActiveView>()->extent()->width();
+    double frameInches = 7.5; // the document's first frame element
+    EXPECT_NEAR(frame->mapScale(), width * 0.304800609601219 / (frameInches * 0.0254),
+                1e-6 * frame->mapScale());
+
+    frame->setSpatialReference(host::geometry::spatialReferenceFromEpsg(32633));
+    EXPECT_EQ(frame->mapUnits(), host::geometry::unitMeters);
 }
 
 TEST_F(LayerFixture, LabelFieldDefaultsToTheFirstTextField) {

@@ -23,8 +23,7 @@ public:
 };
 
 template <class... Extra>
-class FakePrinter final
-    : public host::com::ComObject<host::com::NoModule, IHostPrinter, Extra...> {
+class FakePrinter final : public host::com::ComObject<host::com::NoModule, IHostPrinter, Extra...> {
 public:
     std::string name() const override { return "Fake"; }
     ComPtr<IHostPaper> paper() const override { return paper_; }
@@ -59,6 +58,16 @@ TEST(PageLayout, ChangingUnitsConvertsPageElementsAndFramesButKeepsScales) {
     EXPECT_NEAR(frameBox->xMax(), 20.32, 1e-12);
     EXPECT_NEAR(frame->mapScale(), 25000, 1e-6);
     EXPECT_EQ(page->units(), geo::unitCentimeters);
+
+    // Through points and back to inches, the numbers are the ones we started with.
+    page->setUnits(geo::unitPoints);
+    EXPECT_DOUBLE_EQ(page->querySize().width, 612);
+    page->setUnits(geo::unitInches);
+    EXPECT_DOUBLE_EQ(page->querySize().width, 8.5);
+    EXPECT_DOUBLE_EQ(page->querySize().height, 11);
+    EXPECT_DOUBLE_EQ(text->geometry().as<IHostPoint>()->x(), 2);
+    EXPECT_DOUBLE_EQ(text->geometry().as<IHostPoint>()->y(), 3);
+    EXPECT_NEAR(frame->mapScale(), 25000, 1e-6);
 }
 
 TEST(PageLayout, TilesRunInRowsFromTheTopLeftAndTheLastOnesAreClipped) {
@@ -74,11 +83,8 @@ TEST(PageLayout, TilesRunInRowsFromTheTopLeftAndTheLastOnesAreClipped) {
         int tile;
         Box bounds;
     } cases[] = {
-        {1, {0, 11.5, 8, 22}},
-        {2, {8, 11.5, 16, 22}},
-        {3, {16, 11.5, 17, 22}},
-        {4, {0, 1, 8, 11.5}},
-        {9, {16, 0, 17, 1}},
+        {1, {0, 11.5, 8, 22}}, {2, {8, 11.5, 16, 22}}, {3, {16, 11.5, 17, 22}},
+        {4, {0, 1, 8, 11.5}},  {9, {16, 0, 17, 1}},
     };
     for (const auto& c : cases) {
         auto b = page->pageBounds(printer, c.tile, 0);

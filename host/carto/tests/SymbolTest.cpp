@@ -122,7 +122,7 @@ TEST(TextBounds, ComeFromFontMetricsAndFollowAlignment) {
 
     Box left = boundsOf(textAt(2, 2, alignLeft, alignBaseline), display);
     EXPECT_NEAR(left.xMin, 2, 1e-9);
-    EXPECT_GT(left.width(), 0.2);  // eight characters of 10 pt are wider than 0.2 inch
+    EXPECT_GT(left.width(), 0.2); // eight characters of 10 pt are wider than 0.2 inch
     EXPECT_LT(left.width(), 1.5);
     EXPECT_GT(left.height(), 10.0 / 72 * 0.9);
     EXPECT_LT(left.yMin, 2); // the descent lies below the baseline

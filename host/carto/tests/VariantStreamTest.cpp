@@ -2,6 +2,8 @@
 // nothing, host objects and null references persist, damage is reported.
 #include "FakePersist.h"
 
+#include "host/carto/testing/VariantStreamBuilder.h"
+
 #include "host/geometry/Wkb.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,9 @@ protected:
     }
 };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST_F(VariantStreamTest, ScalarValuesComeBackWithTheirTypeAndExactValue) {
     const Variant values[] = {
@@ -119,11 +123,11 @@ TEST_F(VariantStreamTest, NestedComponentsAndNullReferencesRoundTrip) {
     auto in = reread(out);
     Variant got = in->read();
     ASSERT_TRUE(lastLoaded());
-    auto loadedParent = ComPtr<FakePersist>(
-        static_cast<FakePersist*>(got.toUnknown().as<IPersistVariant>().get()));
+    auto loadedParent =
+        ComPtr<FakePersist>(static_cast<FakePersist*>(got.toUnknown().as<IPersistVariant>().get()));
     ASSERT_EQ(loadedParent->values.size(), 3u);
-    auto loadedChild = static_cast<FakePersist*>(
-        loadedParent->values[0].toUnknown().as<IPersistVariant>().get());
+    auto loadedChild =
+        static_cast<FakePersist*>(loadedParent->values[0].toUnknown().as<IPersistVariant>().get());
     ASSERT_EQ(loadedChild->values.size(), 2u);
     EXPECT_EQ(loadedChild->values[0].toText(), "child");
     EXPECT_DOUBLE_EQ(loadedChild->values[1].toDate(), 45000);
@@ -172,6 +176,23 @@ TEST_F(VariantStreamTest, HostObjectsPersistByValue) {
     EXPECT_FALSE(props->customProperty().toBool());
     EXPECT_EQ(e.as<IHostTextElement>()->text(), "A1");
     EXPECT_DOUBLE_EQ(e->geometry().as<IHostPoint>()->x(), 3);
+}
+
+TEST_F(VariantStreamTest, TheBuilderHandsOutStreamsToLoadAndReadsBackWhatWasSaved) {
+    // An older layout without header, as a test of a persisting object would feed it.
+    auto loader = host::com::makeObject<FakePersist>();
+    loader->readCount = 2;
+    auto stream = host::testing::streamOf({Variant("A12"), Variant(true)});
+    ASSERT_EQ(loader->Load(stream.get()), S_OK);
+    ASSERT_EQ(loader->values.size(), 2u);
+    EXPECT_EQ(loader->values[0].toText(), "A12");
+
+    auto written = HostVariantStream::create();
+    ASSERT_EQ(loader->Save(written.get()), S_OK);
+    auto values = host::testing::valuesOf(written);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].toInt32(), 2);
+    EXPECT_EQ(values[2].vt(), VT_BOOL);
 }
 
 TEST_F(VariantStreamTest, FailuresAreReportedAndLeaveTheStreamUsable) {

@@ -41,10 +41,10 @@ TEST(ViewTransform, ExtentIsFittedToTheFrameAboutTheRequestedCentre) {
     struct Case {
         Box requested, expected;
     } cases[] = {
-        {{0, 0, 100, 100}, {-50, 0, 150, 100}},  // too tall: height decides
-        {{0, 0, 400, 100}, {0, -50, 400, 150}},  // too wide: width decides
-        {{10, 20, 50, 40}, {10, 20, 50, 40}},    // already 2:1
-        {{-5, -5, -5, 15}, {-25, -5, 15, 15}},   // zero width still has a height
+        {{0, 0, 100, 100}, {-50, 0, 150, 100}}, // too tall: height decides
+        {{0, 0, 400, 100}, {0, -50, 400, 150}}, // too wide: width decides
+        {{10, 20, 50, 40}, {10, 20, 50, 40}},   // already 2:1
+        {{-5, -5, -5, 15}, {-25, -5, 15, 15}},  // zero width still has a height
     };
     for (const auto& c : cases) {
         FrameFixture f;
