@@ -1,6 +1,10 @@
 #include "Kolt_Back_End/OruMapPage.h"
 
 #include "Kolt_Back_End/ModelMembers.h"
+#include "Kolt_Back_End/ModelPersistence.h"
+
+#include <string>
+#include <string_view>
 
 using namespace kolt;
 
@@ -117,14 +121,87 @@ HRESULT OruMapPage::RemovePageItem(LONG* Index) {
 // IndexPage: PageIndex.cpp.
 
 // ---- IPersistVariant -------------------------------------------------------------------
+// Stream: the header "PAGEPROPERTYCOUNT-9" (9 values of the page's own follow it), name,
+// enabled, rotation, scale, last output, shape, number, the two stations, then the items.
+// Older layouts lack the header (then the first value is the name), the number or the
+// stations.
+
+namespace {
+constexpr std::string_view kPageHeader = "PAGEPROPERTYCOUNT-";
+constexpr int kPageValueCount = 9;
+
+bool StartsWithPageHeader(const std::u16string& v) {
+    if (v.size() < kPageHeader.size())
+        return false;
+    for (std::size_t i = 0; i < kPageHeader.size(); ++i) {
+        char16_t c = v[i];
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        if (c != char16_t(kPageHeader[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 HRESULT OruMapPage::get_ID(IHostUid** ppUid) {
-    if (ppUid)
-        *ppUid = nullptr;
-    return E_NOTIMPL;
+    return persist::PersistenceId("Kolt_Back_End.OruMapPage", ppUid);
 }
-HRESULT OruMapPage::Load(IHostVariantStream*) {
-    return E_NOTIMPL;
+
+HRESULT OruMapPage::Load(IHostVariantStream* stream) {
+    try {
+        host::com::need(stream);
+        std::u16string first = persist::TextOf(stream->read());
+        // k: how many of the page's own values the layout holds beyond the five every
+        // layout has (name aside).
+        LONG k = 5;
+        if (StartsWithPageHeader(first)) {
+            persist::Variant count(host::com::Bstr::fromUtf16(first.substr(kPageHeader.size())));
+            k = persist::Variant(count.toDouble() - 1).toInt32();
+            m_sPageName = persist::TextOf(stream->read());
+        } else {
+            m_sPageName = first;
+        }
+        m_bEnabled = persist::FlagOf(stream->read());
+        m_dRotation = stream->read().toDouble();
+        m_dScale = stream->read().toDouble();
+        m_dLastOutput = stream->read().toDate();
+        m_pShape = persist::ObjectOf<IHostPolygon>(stream->read());
+        if (k <= 5)
+            m_lPageNumber = -1;
+        else
+            m_lPageNumber = stream->read().toInt32();
+        if (k >= 8) {
+            m_dFromStation = stream->read().toDouble();
+            m_dToStation = stream->read().toDouble();
+        }
+        LONG items = stream->read().toInt32();
+        for (LONG i = 0; i < items; ++i)
+            m_pageItems.push_back(persist::ObjectOf<IHostElement>(stream->read()));
+    } catch (...) {
+        ShowError("MapPage - IPersistVariant_Load", 0);
+    }
+    return S_OK;
 }
-HRESULT OruMapPage::Save(IHostVariantStream*) {
-    return E_NOTIMPL;
+
+HRESULT OruMapPage::Save(IHostVariantStream* stream) {
+    try {
+        host::com::need(stream);
+        stream->write(persist::Variant(std::string(kPageHeader) + std::to_string(kPageValueCount)));
+        stream->write(persist::TextValue(m_sPageName));
+        stream->write(persist::FlagValue(m_bEnabled));
+        stream->write(persist::Variant(m_dRotation));
+        stream->write(persist::Variant(m_dScale));
+        stream->write(persist::Variant::date(m_dLastOutput));
+        stream->write(persist::UnknownValue(m_pShape.get()));
+        stream->write(persist::Variant(std::int32_t(m_lPageNumber)));
+        stream->write(persist::Variant(m_dFromStation));
+        stream->write(persist::Variant(m_dToStation));
+        stream->write(persist::Variant(std::int32_t(m_pageItems.size())));
+        for (const auto& item : m_pageItems)
+            stream->write(persist::UnknownValue(item.get()));
+        return S_OK;
+    } catch (...) {
+        return persist::SaveFailed("MapPage - IPersistVariant_Save");
+    }
 }

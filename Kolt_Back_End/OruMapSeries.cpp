@@ -1,6 +1,10 @@
 #include "Kolt_Back_End/OruMapSeries.h"
 
 #include "Kolt_Back_End/ModelMembers.h"
+#include "Kolt_Back_End/ModelPersistence.h"
+
+#include <string>
+#include <string_view>
 
 using namespace kolt;
 
@@ -247,14 +251,133 @@ HRESULT OruMapSeries::put_SelectTile(VARIANT_BOOL* value) {
 }
 
 // ---- IPersistVariant -------------------------------------------------------------------
+// Stream: the header "SERIESPROPERTYCOUNT-18" (18 values of the series' own follow it), the
+// options and properties, then the suppress-layer names and the pages, each list after its
+// count. Older layouts start with EnableSeries itself (no header) or carry a smaller count:
+// they lack the start number and the tile selection, and number their pages by position.
+
+namespace {
+constexpr std::string_view kSeriesHeader = "SERIESPROPERTYCOUNT-";
+constexpr int kSeriesValueCount = 18;
+
+bool IsBoolean(const host::com::Variant& v) {
+    std::string name = v.typeName();
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return name == "BOOLEAN";
+}
+} // namespace
+
 HRESULT OruMapSeries::get_ID(IHostUid** ppUid) {
-    if (ppUid)
-        *ppUid = nullptr;
-    return E_NOTIMPL;
+    return persist::PersistenceId("Kolt_Back_End.OruMapSeries", ppUid);
 }
-HRESULT OruMapSeries::Load(IHostVariantStream*) {
-    return E_NOTIMPL;
+
+HRESULT OruMapSeries::Load(IHostVariantStream* stream) {
+    int step = 0;
+    try {
+        step = 1;
+        host::com::need(stream);
+        persist::Variant first = stream->read();
+        // k: the layout's count of the series' own values, less the two read first.
+        LONG k = 14;
+        if (IsBoolean(first)) {
+            step = 2;
+            m_bEnabled = persist::FlagOf(first);
+            persist::Variant clip = stream->read();
+            // The oldest layouts stored clipping as a flag.
+            if (IsBoolean(clip))
+                m_lClipMode = clip.toBool() ? 1 : 0;
+            else
+                m_lClipMode = clip.toInt32();
+        } else {
+            step = 3;
+            // Only the count is read: the header's first characters are not examined.
+            std::u16string header = persist::TextOf(first);
+            std::u16string count = header.size() > kSeriesHeader.size()
+                                       ? header.substr(kSeriesHeader.size())
+                                       : std::u16string();
+            k = persist::Variant(host::com::Bstr::fromUtf16(count)).toInt32();
+            m_bEnabled = persist::FlagOf(stream->read());
+            m_lClipMode = stream->read().toInt32();
+            k -= 2;
+        }
+        step = 4;
+        m_sDataDrivenField = persist::TextOf(stream->read());
+        m_lExtentType = stream->read().toInt32();
+        m_dFixedScale = stream->read().toDouble();
+        m_bLabelNeighbors = persist::FlagOf(stream->read());
+        m_pLabelSymbol = persist::ObjectOf<IHostSymbol>(stream->read());
+        m_dMargin = stream->read().toDouble();
+        m_sMarginType = persist::TextOf(stream->read());
+        m_bRotateFrame = persist::FlagOf(stream->read());
+        m_sRotationField = persist::TextOf(stream->read());
+        m_sDataFrameName = persist::TextOf(stream->read());
+        m_sIndexFieldName = persist::TextOf(stream->read());
+        m_sIndexLayerName = persist::TextOf(stream->read());
+        m_bSuppressLayers = persist::FlagOf(stream->read());
+        m_lTileSelectionMethod = stream->read().toInt32();
+        step = 5;
+        m_lStartNumber = k > 14 ? stream->read().toInt32() : 1;
+        step = 6;
+        m_bSelectTile = k > 15 ? persist::FlagOf(stream->read()) : VARIANT_FALSE;
+        step = 7;
+        LONG names = stream->read().toInt32();
+        for (LONG i = 0; i < names; ++i)
+            m_suppressLayers.push_back(persist::TextOf(stream->read()));
+        step = 8;
+        LONG pages = stream->read().toInt32();
+        for (LONG i = 1; i <= pages; ++i) {
+            auto page = persist::ObjectOf<IOruMapPage>(stream->read());
+            // Older layouts stored no page numbers: a page's number is its position.
+            if (k <= 14) {
+                LONG number = i;
+                host::com::throwIfFailed(host::com::need(page.get())->put_PageNumber(&number),
+                                         "IOruMapPage::PageNumber");
+            }
+            m_pages.push_back(page);
+        }
+    } catch (...) {
+        ShowError("MapSeries - IPersistVariant_Load", step);
+    }
+    return S_OK;
 }
-HRESULT OruMapSeries::Save(IHostVariantStream*) {
-    return E_NOTIMPL;
+
+HRESULT OruMapSeries::Save(IHostVariantStream* stream) {
+    try {
+        host::com::need(stream);
+        stream->write(
+            persist::Variant(std::string(kSeriesHeader) + std::to_string(kSeriesValueCount)));
+        stream->write(persist::FlagValue(m_bEnabled));
+        stream->write(persist::Variant(std::int32_t(m_lClipMode)));
+        stream->write(persist::TextValue(m_sDataDrivenField));
+        stream->write(persist::Variant(std::int32_t(m_lExtentType)));
+        stream->write(persist::Variant(m_dFixedScale));
+        stream->write(persist::FlagValue(m_bLabelNeighbors));
+        stream->write(persist::UnknownValue(m_pLabelSymbol.get()));
+        stream->write(persist::Variant(m_dMargin));
+        stream->write(persist::TextValue(m_sMarginType));
+        stream->write(persist::FlagValue(m_bRotateFrame));
+        stream->write(persist::TextValue(m_sRotationField));
+        stream->write(persist::TextValue(m_sDataFrameName));
+        stream->write(persist::TextValue(m_sIndexFieldName));
+        stream->write(persist::TextValue(m_sIndexLayerName));
+        stream->write(persist::FlagValue(m_bSuppressLayers));
+        stream->write(persist::Variant(std::int32_t(m_lTileSelectionMethod)));
+        stream->write(persist::Variant(std::int32_t(m_lStartNumber)));
+        stream->write(persist::FlagValue(m_bSelectTile));
+    } catch (...) {
+        return persist::SaveFailed("MapSeries - IPersistVariant_Save");
+    }
+    try {
+        stream->write(persist::Variant(std::int32_t(m_suppressLayers.size())));
+        for (const auto& name : m_suppressLayers)
+            stream->write(persist::TextValue(name));
+        stream->write(persist::Variant(std::int32_t(m_pages.size())));
+        for (const auto& page : m_pages)
+            stream->write(persist::DispatchValue(page.get()));
+        return S_OK;
+    } catch (...) {
+        return persist::SaveFailed("MapSeriesCOLLS - IPersistVariant_Save");
+    }
 }

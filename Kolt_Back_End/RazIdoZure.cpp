@@ -1,6 +1,8 @@
 #include "Kolt_Back_End/RazIdoZure.h"
 
+#include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/ModelMembers.h"
+#include "Kolt_Back_End/ModelPersistence.h"
 
 using namespace kolt;
 
@@ -48,16 +50,39 @@ HRESULT RazIdoZure::RemoveContent(LONG* Index) {
     return removeAt(m_series, Index);
 }
 
+// ---- IPersistVariant -------------------------------------------------------------------
+// Stream: EnableBook, the number of series, each series as an object value.
+
 HRESULT RazIdoZure::get_ID(IHostUid** ppUid) {
-    if (ppUid)
-        *ppUid = nullptr;
-    return E_NOTIMPL;
+    return persist::PersistenceId("Kolt_Back_End.RazIdoZure", ppUid);
 }
 
-HRESULT RazIdoZure::Load(IHostVariantStream*) {
-    return E_NOTIMPL;
+HRESULT RazIdoZure::Load(IHostVariantStream* stream) {
+    try {
+        host::com::need(stream);
+        m_bEnabled = persist::FlagOf(stream->read());
+        LONG n = stream->read().toInt32();
+        // A new list from here on: a load failing later keeps the series read so far.
+        m_series.clear();
+        for (LONG i = 0; i < n; ++i) {
+            auto series = persist::ObjectOf<IOruMapSeries>(stream->read());
+            m_series.push_back(host::ComPtr<IDispatch>(series.get()));
+        }
+    } catch (...) {
+        ShowErrorNoStep("VodEded - IPersistVariant_Load");
+    }
+    return S_OK;
 }
 
-HRESULT RazIdoZure::Save(IHostVariantStream*) {
-    return E_NOTIMPL;
+HRESULT RazIdoZure::Save(IHostVariantStream* stream) {
+    try {
+        host::com::need(stream);
+        stream->write(persist::FlagValue(m_bEnabled));
+        stream->write(persist::Variant(std::int32_t(m_series.size())));
+        for (const auto& series : m_series)
+            stream->write(persist::DispatchValue(series.get()));
+        return S_OK;
+    } catch (...) {
+        return persist::SaveFailed("VodEded - IPersistVariant_Save");
+    }
 }
