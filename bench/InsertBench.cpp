@@ -17,13 +17,17 @@ namespace {
 using bench::ComPtr;
 constexpr double kSize = 100.0;
 
-std::string cellName(int r, int c) { return "R" + std::to_string(r) + "C" + std::to_string(c); }
+std::string cellName(int r, int c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "R%dC%d", r, c);
+    return name;
+}
 
 double insertHere(const std::string& folder, int count, int side) {
     std::filesystem::remove(folder + "/ours.gpkg");
     return bench::bestOf(1, [&] {
-        auto ws = host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(folder,
-                                                                                         "ours");
+        auto ws =
+            host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(folder, "ours");
         auto fc = ws.as<IHostFeatureWorkspace>()->createFeatureClass(
             "grid", bench::benchFields(4).get(), nullptr, nullptr, 1, "SHAPE", "");
         auto edit = ws.as<IHostWorkspaceEdit>();
@@ -82,9 +86,9 @@ int main() {
     const int count = 100000;
     const int side = int(std::ceil(std::sqrt(double(count))));
     std::string folder = bench::freshFolder("pv-bench-insert");
-    // Alternate the two, best of three each, so a busy machine hurts both alike.
+    // Alternate the two, best of five each, so a busy machine hurts both alike.
     double theirs = 1e300, ours = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         theirs = std::min(theirs, insertWithOgr2ogr(folder, count, side));
         ours = std::min(ours, insertHere(folder, count, side));
     }

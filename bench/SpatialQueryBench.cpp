@@ -71,7 +71,8 @@ Result measure(IHostFeatureClass* fc, int count, int tiles) {
         });
     }
     r.query = total / tiles;
-    r.scan = bench::bestOf(count >= 1000000 ? 1 : 3, [&] { readAll(fc->search(nullptr, true).get()); });
+    r.scan =
+        bench::bestOf(count >= 1000000 ? 1 : 3, [&] { readAll(fc->search(nullptr, true).get()); });
     return r;
 }
 
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--quick")
         sizes = {10000, 100000};
     std::string folder = bench::freshFolder("pv-bench-spatial");
-    auto gpkg = host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(folder, "lines");
+    auto gpkg =
+        host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(folder, "lines");
     auto shp = host::geodatabase::createFolderWorkspaceFactory()->openFromFile(folder, 0);
 
     std::printf("%-10s %10s %8s %14s %14s %10s\n", "store", "features", "found", "query (ms)",
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
         auto fc = buildLayer(shp.get(), "lines", n);
         Result r = measure(fc.get(), n, 20);
         double ratio = r.scan / r.query;
-        std::printf("%-10s %10d %8d %14.3f %14.1f %9.0fx\n", "Shapefile", n, r.found,
-                    r.query * 1e3, r.scan * 1e3, ratio);
+        std::printf("%-10s %10d %8d %14.3f %14.1f %9.0fx\n", "Shapefile", n, r.found, r.query * 1e3,
+                    r.scan * 1e3, ratio);
         ok = ok && ratio >= 20;
     }
     std::printf("query time, largest layer / smallest: %.2f (size grew %dx)\n",

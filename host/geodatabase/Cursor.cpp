@@ -23,8 +23,8 @@ template <bool Feature>
 using CursorBase = std::conditional_t<Feature, ComObject<NoModule, IHostCursor, IHostFeatureCursor>,
                                       ComObject<NoModule, IHostCursor>>;
 
-template <bool Feature> class CursorObject final : public CursorBase<Feature>,
-                                                   public InsertCursorState {
+template <bool Feature>
+class CursorObject final : public CursorBase<Feature>, public InsertCursorState {
 public:
     CursorObject(ComPtr<TableObject> table, int mode, IHostQueryFilter* filter, bool buffered,
                  const std::vector<int>* projection, const std::vector<std::int64_t>* only)
@@ -75,7 +75,10 @@ public:
             return;
         std::vector<FeaturePtr> rows = std::move(pending_);
         pending_.clear();
-        write(rows);
+        std::vector<OGRFeature*> raw;
+        for (auto& f : rows)
+            raw.push_back(f.get());
+        write(raw);
     }
     void dropPending() override { pending_.clear(); }
 
@@ -111,8 +114,28 @@ private:
             fail(E_FAIL, "HostCursor", "Rows are inserted through an insert cursor");
         host::com::need(buffer);
         OGRFeatureDefn* defn = table_->layer()->GetLayerDefn();
+        RowCore* core = rowCoreOf(buffer);
+        // Inside a session a buffered row is as good as written (an unsaved end undoes
+        // both), so our own buffers go straight to the store without a copy.
+        bool now = !buffered_ || table_->ws()->isBeingEdited();
+        if (core && now && pending_.empty()) {
+            if (OGRFeature* direct = core->writableFeature(defn)) {
+                GIntBig keep = direct->GetFID();
+                direct->SetFID(OGRNullFID);
+                std::vector<OGRFeature*> one = {direct};
+                try {
+                    write(one);
+                } catch (...) {
+                    direct->SetFID(keep);
+                    throw;
+                }
+                GIntBig id = direct->GetFID();
+                direct->SetFID(keep);
+                return std::int32_t(id);
+            }
+        }
         FeaturePtr f;
-        if (RowCore* core = rowCoreOf(buffer)) {
+        if (core) {
             f = core->featureForWrite(defn);
         } else {
             // someone else's buffer: copy the values field by field, by name
@@ -126,34 +149,32 @@ private:
                 auto v = buffer->value(i);
                 if (s.columns[size_t(c)].source == Schema::Source::Shape) {
                     auto g = v.isObject() ? v.toUnknown().as<IHostGeometry>() : nullptr;
-                    f->SetGeometryDirectly(g && !g->isEmpty() ? toOgr(g.get()).release()
-                                                              : nullptr);
+                    f->SetGeometryDirectly(g && !g->isEmpty() ? toOgr(g.get()).release() : nullptr);
                 } else {
                     writeValue(*f, s.columns[size_t(c)], v);
                 }
             }
         }
         f->SetFID(OGRNullFID);
-        if (buffered_) {
+        if (!now) {
             pending_.push_back(std::move(f));
             if (pending_.size() >= kFlushEvery)
                 flushPending();
             return -1; // known once written
         }
-        std::vector<FeaturePtr> one;
-        one.push_back(std::move(f));
+        std::vector<OGRFeature*> one = {f.get()};
         write(one);
-        return std::int32_t(one.front()->GetFID());
+        return std::int32_t(f->GetFID());
     }
 
-    void write(std::vector<FeaturePtr>& rows) {
+    void write(const std::vector<OGRFeature*>& rows) {
         auto* ws = table_->ws();
         ws->beforeWrite(table_->storedName(), WriteKind::Insert);
         OGRLayer* layer = table_->layer();
         ws->beginBatch();
-        for (auto& f : rows) {
+        for (OGRFeature* f : rows) {
             clearGdalError();
-            if (layer->CreateFeature(f.get()) != OGRERR_NONE) {
+            if (layer->CreateFeature(f) != OGRERR_NONE) {
                 std::string detail = gdalError();
                 ws->endBatch(false);
                 fail(E_FAIL, "HostCursor",
@@ -202,12 +223,12 @@ ComPtr<IUnknown> TableObject::makeCursor(int mode, IHostQueryFilter* filter, boo
                                          const std::vector<std::int64_t>* only) {
     ComPtr<TableObject> self(this);
     if (isFeatureClass() && !projection) {
-        auto c = host::com::makeObject<CursorObject<true>>(self, mode, filter, buffered,
-                                                           projection, only);
+        auto c = host::com::makeObject<CursorObject<true>>(self, mode, filter, buffered, projection,
+                                                           only);
         return ComPtr<IUnknown>(static_cast<IHostCursor*>(c.get()));
     }
-    auto c = host::com::makeObject<CursorObject<false>>(self, mode, filter, buffered, projection,
-                                                        only);
+    auto c =
+        host::com::makeObject<CursorObject<false>>(self, mode, filter, buffered, projection, only);
     return ComPtr<IUnknown>(static_cast<IHostCursor*>(c.get()));
 }
 

@@ -32,9 +32,8 @@ private:
     size_t pos_ = 0;
 };
 
-class FeatureDataset final
-    : public ComObject<NoModule, IHostFeatureDataset, IHostDataset, IGeoDataset,
-                       IHostDatasetContainer> {
+class FeatureDataset final : public ComObject<NoModule, IHostFeatureDataset, IHostDataset,
+                                              IGeoDataset, IHostDatasetContainer> {
 public:
     FeatureDataset(ComPtr<WorkspaceImpl> ws, std::string name)
         : ws_(std::move(ws)), name_(std::move(name)) {}

@@ -12,10 +12,10 @@ namespace host::geodatabase {
 namespace {
 
 const char* const kReservedWords[] = {
-    "ADD",    "ALL",     "ALTER",  "AND",    "AS",     "ASC",    "BETWEEN", "BY",
-    "CREATE", "DELETE",  "DESC",   "DISTINCT", "DROP", "EXISTS", "FROM",    "GROUP",
-    "HAVING", "IN",      "INSERT", "INTO",   "IS",     "LIKE",   "NOT",     "NULL",
-    "OR",     "ORDER",   "SELECT", "SET",    "TABLE",  "UPDATE", "VALUES",  "WHERE"};
+    "ADD",    "ALL",    "ALTER",  "AND",      "AS",    "ASC",    "BETWEEN", "BY",
+    "CREATE", "DELETE", "DESC",   "DISTINCT", "DROP",  "EXISTS", "FROM",    "GROUP",
+    "HAVING", "IN",     "INSERT", "INTO",     "IS",    "LIKE",   "NOT",     "NULL",
+    "OR",     "ORDER",  "SELECT", "SET",      "TABLE", "UPDATE", "VALUES",  "WHERE"};
 
 bool reserved(const std::string& n) {
     for (const char* w : kReservedWords)
@@ -24,7 +24,8 @@ bool reserved(const std::string& n) {
     return false;
 }
 
-class HostFieldValidator final : public host::com::ComObject<host::com::NoModule, IHostFieldValidator> {
+class HostFieldValidator final
+    : public host::com::ComObject<host::com::NoModule, IHostFieldValidator> {
 public:
     void setWorkspace(IHostWorkspace* ws) override {
         host::com::need(ws);

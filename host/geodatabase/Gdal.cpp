@@ -16,8 +16,9 @@ void ensureGdal() {
         GDALAllRegister();
         // Quiet for every thread: GDAL's worker threads must not print either.
         CPLSetErrorHandler(CPLQuietErrorHandler);
-        // Edits inside savepoints must leave the R-tree in step with the table.
-        CPLSetConfigOption("OGR_GPKG_ALLOW_THREADED_RTREE", "NO");
+        // A page cache large enough for a session's R-tree (MB), unless the user set one.
+        if (!CPLGetConfigOption("OGR_SQLITE_CACHE", nullptr))
+            CPLSetConfigOption("OGR_SQLITE_CACHE", "256");
     });
 }
 
@@ -27,7 +28,9 @@ std::string gdalError() {
     return CPLGetLastErrorMsg();
 }
 
-void clearGdalError() { CPLErrorReset(); }
+void clearGdalError() {
+    CPLErrorReset();
+}
 
 void fail(HRESULT number, const std::string& source, const std::string& text) {
     throw host::Error(number, source, text);
@@ -59,8 +62,7 @@ std::string canonicalPath(const std::string& path) {
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
            });
@@ -78,8 +80,12 @@ void GdalDatasetCloser::operator()(GDALDataset* ds) const {
         GDALClose(ds);
 }
 
-void OgrFeatureDeleter::operator()(OGRFeature* f) const { OGRFeature::DestroyFeature(f); }
+void OgrFeatureDeleter::operator()(OGRFeature* f) const {
+    OGRFeature::DestroyFeature(f);
+}
 
-void OgrGeometryDeleter::operator()(OGRGeometry* g) const { OGRGeometryFactory::destroyGeometry(g); }
+void OgrGeometryDeleter::operator()(OGRGeometry* g) const {
+    OGRGeometryFactory::destroyGeometry(g);
+}
 
 } // namespace host::geodatabase::detail

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "host/com/ComPtr.h"
+#include "host/com/Variant.h"
 #include "host/geodatabase/codes.h"
+#include "host/geometry/Geometry.h"
 
 #include <cstdint>
 #include <map>
@@ -15,12 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace host::com {
-class Variant;
-}
-struct IHostGeometry;
-struct IHostEnvelope;
-struct IHostSpatialReference;
 struct IHostUid;
 
 struct IHostWorkspace;
@@ -52,13 +48,14 @@ using ConnectionProperties = std::map<std::string, std::string>;
 struct IHostWorkspaceFactory : IUnknown {
     PV_IID("{1D921041-0BB3-40DD-AD30-D6252D8B0F67}");
     using Base = IUnknown;
-    virtual host::ComPtr<IHostWorkspace> openFromFile(const std::string& path, std::int32_t hwnd) = 0;
+    virtual host::ComPtr<IHostWorkspace> openFromFile(const std::string& path,
+                                                      std::int32_t hwnd) = 0;
     virtual host::ComPtr<IHostWorkspace>
     open(const host::geodatabase::ConnectionProperties& properties, std::int32_t hwnd) = 0;
     // Makes a new, empty workspace (a GeoPackage file, ".gpkg" added when missing; a
     // folder) and opens it; an existing one fails.
     virtual host::ComPtr<IHostWorkspace> createWorkspace(const std::string& parentFolder,
-                                                   const std::string& name) = 0;
+                                                         const std::string& name) = 0;
     // True when the path is something this factory opens (never throws).
     virtual bool isWorkspace(const std::string& path) = 0;
     virtual std::string progId() const = 0;
@@ -108,8 +105,8 @@ struct IHostFeatureWorkspace : IUnknown {
                        IHostUid* extensionClassId, std::int32_t featureType,
                        const std::string& shapeField, const std::string& configKeyword) = 0;
     virtual host::ComPtr<IHostTable> createTable(const std::string& name, IHostFields* fields,
-                                           IHostUid* classId, IHostUid* extensionClassId,
-                                           const std::string& configKeyword) = 0;
+                                                 IHostUid* classId, IHostUid* extensionClassId,
+                                                 const std::string& configKeyword) = 0;
     virtual host::ComPtr<IHostFeatureDataset>
     createFeatureDataset(const std::string& name, IHostSpatialReference* reference) = 0;
     virtual host::ComPtr<IHostQueryDef> createQueryDef() = 0;
@@ -251,7 +248,7 @@ struct IHostFields : IUnknown {
     using Base = IUnknown;
     virtual std::int32_t fieldCount() const = 0;
     virtual host::ComPtr<IHostField> field(std::int32_t index) const = 0; // bad index: E_INVALIDARG
-    virtual std::int32_t findField(const std::string& name) const = 0; // ignores case; -1
+    virtual std::int32_t findField(const std::string& name) const = 0;    // ignores case; -1
 };
 
 struct IHostFieldsEdit : IUnknown {
@@ -301,7 +298,7 @@ struct IHostSpatialFilter : IHostQueryFilter {
     virtual void setGeometry(IHostGeometry* geometry) = 0; // held by reference, never changed
     virtual std::string geometryField() const = 0;
     virtual void setGeometryField(const std::string&) = 0;
-    virtual std::int32_t spatialRel() const = 0; // default intersects
+    virtual std::int32_t spatialRel() const = 0;           // default intersects
     virtual void setSpatialRel(std::int32_t relation) = 0; // only 1 and 4; else E_INVALIDARG
 };
 
@@ -344,16 +341,16 @@ struct IHostRow : IHostRowBuffer {
 struct IHostFeatureBuffer : IHostRowBuffer {
     PV_IID("{0FAED011-A748-4A3F-88F7-C44A87D3CAE3}");
     using Base = IHostRowBuffer;
-    virtual host::ComPtr<IHostGeometry> shape() const = 0;     // the buffer's own geometry
-    virtual void setShape(IHostGeometry* geometry) = 0;   // copies
+    virtual host::ComPtr<IHostGeometry> shape() const = 0; // the buffer's own geometry
+    virtual void setShape(IHostGeometry* geometry) = 0;    // copies
     virtual host::ComPtr<IHostGeometry> shapeCopy() const = 0;
 };
 
 struct IHostFeature : IHostRow {
     PV_IID("{D4803EE9-79F4-11D0-97FC-0080C7F79481}");
     using Base = IHostRow;
-    virtual host::ComPtr<IHostGeometry> shape() const = 0;   // this feature's geometry (null: none)
-    virtual void setShape(IHostGeometry* geometry) = 0; // copies
+    virtual host::ComPtr<IHostGeometry> shape() const = 0; // this feature's geometry (null: none)
+    virtual void setShape(IHostGeometry* geometry) = 0;    // copies
     virtual host::ComPtr<IHostGeometry> shapeCopy() const = 0;
     virtual host::ComPtr<IHostEnvelope> extent() const = 0;
     virtual host::ComPtr<IHostFeatureClass> featureClass() const = 0;
@@ -362,17 +359,19 @@ struct IHostFeature : IHostRow {
 // ---- cursors --------------------------------------------------------------------------
 
 // Search cursors snapshot the matching row ids when made, so deleting the current row (or
-// any other) while walking is safe. Insert cursors copy each buffer; a buffered cursor
-// writes on flush (and on release, while its edit session lives); ending a session without
-// saving drops rows still pending.
+// any other) while walking is safe. Insert cursors copy each buffer (the buffer keeps its
+// values). Outside an edit session a buffered cursor holds its rows until flush or release,
+// then writes them in one transaction; inside a session rows join the session at once, so
+// ending it without saving drops them with everything else.
 struct IHostCursor : IUnknown {
     PV_IID("{E9E7CD7D-8FEC-40B4-A5F7-380998B55179}");
     using Base = IUnknown;
     virtual host::ComPtr<IHostFields> fields() const = 0;
-    virtual host::ComPtr<IHostRow> nextRow() = 0;                    // null at the end
-    virtual std::int32_t insertRow(IHostRowBuffer* buffer) = 0; // the new row's id
-    virtual void updateRow(IHostRow* row) = 0;                  // update cursors
-    virtual void deleteRow() = 0;                               // the last row read
+    virtual host::ComPtr<IHostRow> nextRow() = 0; // null at the end
+    // The new row's id, or -1 while it waits in the cursor's buffer.
+    virtual std::int32_t insertRow(IHostRowBuffer* buffer) = 0;
+    virtual void updateRow(IHostRow* row) = 0; // update cursors
+    virtual void deleteRow() = 0;              // the last row read
     virtual void flush() = 0;
 };
 

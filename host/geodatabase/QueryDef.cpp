@@ -67,8 +67,7 @@ public:
         }
         auto filter = createQueryFilter();
         filter->setWhereClause(where_);
-        return object->makeCursor(CursorSearch, filter.get(), false, &projection)
-            .as<IHostCursor>();
+        return object->makeCursor(CursorSearch, filter.get(), false, &projection).as<IHostCursor>();
     }
 
 private:

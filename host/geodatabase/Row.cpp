@@ -187,11 +187,11 @@ ComPtr<IHostGeometry> RowCore::rowShape() const {
 }
 
 void RowCore::setRowShape(IHostGeometry* g) {
-    shapeLoaded_ = true;
-    shapeOut_ = true;
-    shape_ = g ? host::geometry::copyAs<IHostGeometry>(ComPtr<IHostGeometry>(g)) : nullptr;
-    if (g && !shape_)
-        fail(E_INVALIDARG, "HostRow", "The geometry cannot be copied");
+    // Converted at once: the row keeps its own copy in the store's form.
+    feature_->SetGeometryDirectly(g && !g->isEmpty() ? toOgr(g).release() : nullptr);
+    shape_ = nullptr;
+    shapeLoaded_ = false;
+    shapeOut_ = false;
 }
 
 ComPtr<IHostGeometry> RowCore::rowShapeCopy() const {
@@ -214,6 +214,12 @@ FeaturePtr RowCore::featureForWrite(OGRFeatureDefn* defn) const {
     return out;
 }
 
+OGRFeature* RowCore::writableFeature(OGRFeatureDefn* defn) {
+    if (feature_->GetDefnRef() != defn || (shapeOut_ && table_->isFeatureClass()))
+        return nullptr;
+    return feature_.get();
+}
+
 void RowCore::storeRow() {
     if (!stored_)
         fail(E_FAIL, "HostRow", "A row buffer is stored by inserting it");
@@ -226,8 +232,8 @@ void RowCore::storeRow() {
     OGRErr err = layer->SetFeature(f.get());
     ws->endBatch(err == OGRERR_NONE);
     if (err != OGRERR_NONE)
-        failGdal("HostRow", "Could not store row " + std::to_string(rowOid()) + " of " +
-                                table_->storedName());
+        failGdal("HostRow",
+                 "Could not store row " + std::to_string(rowOid()) + " of " + table_->storedName());
 }
 
 void RowCore::deleteStoredRow() {
@@ -256,8 +262,8 @@ using host::com::ComObject;
 using host::com::NoModule;
 
 // Members are defined once for every kind; each kind's interfaces pick what they declare.
-template <class... Interfaces> class RowObject final : public ComObject<NoModule, Interfaces...>,
-                                                       public RowCore {
+template <class... Interfaces>
+class RowObject final : public ComObject<NoModule, Interfaces...>, public RowCore {
 public:
     using RowCore::RowCore;
 
@@ -298,12 +304,14 @@ ComPtr<IUnknown> makeRowObject(ComPtr<TableObject> table, FeaturePtr f, bool sto
             std::move(table), std::move(f), false, std::move(view));
         return ComPtr<IUnknown>(static_cast<IHostFeatureBuffer*>(r.get()));
     }
-    auto r = host::com::makeObject<RowObject<IHostRowBuffer>>(std::move(table), std::move(f),
-                                                              false, std::move(view));
+    auto r = host::com::makeObject<RowObject<IHostRowBuffer>>(std::move(table), std::move(f), false,
+                                                              std::move(view));
     return ComPtr<IUnknown>(static_cast<IHostRowBuffer*>(r.get()));
 }
 
-RowCore* rowCoreOf(IUnknown* p) { return dynamic_cast<RowCore*>(p); }
+RowCore* rowCoreOf(IUnknown* p) {
+    return dynamic_cast<RowCore*>(p);
+}
 
 ComPtr<IUnknown> TableObject::makeRow(FeaturePtr f,
                                       std::shared_ptr<const std::vector<int>> projection) {

@@ -20,6 +20,9 @@ public:
     TableObject* tableObject() const { return table_.get(); }
     // A copy of the row laid out for defn, with the current shape.
     FeaturePtr featureForWrite(OGRFeatureDefn* defn) const;
+    // The row's own feature when it can be written as it is (laid out for defn, shape in
+    // the store's form), else null.
+    OGRFeature* writableFeature(OGRFeatureDefn* defn);
 
 protected:
     ComPtr<IHostFields> rowFields() const;

@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every file that belongs to a set, indexes included.
-const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix",
-                                   ".sbn", ".sbx", ".qpj", ".SHP", ".SHX", ".DBF",
-                                   ".PRJ", ".CPG", ".QIX"};
+const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx",
+                                   ".qpj", ".SHP", ".SHX", ".DBF", ".PRJ", ".CPG", ".QIX"};
 
 [[noreturn]] void failIo(const std::string& text, const std::error_code& ec) {
     throw host::Error(E_FAIL, "ShapefileJournal", text + ": " + ec.message());

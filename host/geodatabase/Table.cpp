@@ -66,6 +66,14 @@ std::shared_ptr<const Schema> buildSchema(OGRLayer* layer, WorkspaceKind kind) {
         std::string g = layer->GetGeometryColumn();
         s->shapeName = g.empty() ? "Shape" : g;
         s->shapeType = shapeTypeOf(layer->GetGeomType());
+        if (s->shapeType == GeometryTypeNull) {
+            // Declared as any geometry (as other tools often write): go by the first shape.
+            layer->ResetReading();
+            FeaturePtr first(layer->GetNextFeature());
+            layer->ResetReading();
+            if (first && first->GetGeometryRef())
+                s->shapeType = shapeTypeOf(first->GetGeometryRef()->getGeometryType());
+        }
         s->reference = fromOgrReference(layer->GetSpatialRef());
         auto def = createGeometryDef();
         auto de = def.as<IHostGeometryDefEdit>();
@@ -87,8 +95,8 @@ std::shared_ptr<const Schema> buildSchema(OGRLayer* layer, WorkspaceKind kind) {
         std::int32_t prec = t == FieldTypeString ? 0 : width;
         if (kind == WorkspaceKind::GeoPackage && t != FieldTypeString)
             prec = 0;
-        s->columns.push_back({Schema::Source::Attribute, i, t, d->GetNameRef(),
-                              d->IsNullable() != 0});
+        s->columns.push_back(
+            {Schema::Source::Attribute, i, t, d->GetNameRef(), d->IsNullable() != 0});
         auto f = makeField(d->GetNameRef(), t, length, prec, precision, d->IsNullable() != 0,
                            nullptr, d->GetAlternativeNameRef() ? d->GetAlternativeNameRef() : "");
         edit->addField(f.get());
@@ -163,9 +171,7 @@ struct TableObject::GeoFace final : IGeoDataset {
     ULONG AddRef() override { return owner->AddRef(); }
     ULONG Release() override { return owner->Release(); }
 
-    ComPtr<IHostSpatialReference> spatialReference() override {
-        return owner->schema()->reference;
-    }
+    ComPtr<IHostSpatialReference> spatialReference() override { return owner->schema()->reference; }
     ComPtr<IHostEnvelope> extent() override {
         OGREnvelope e;
         auto env = host::geometry::newEnvelope();
@@ -185,7 +191,9 @@ TableObject::TableObject(ComPtr<WorkspaceImpl> ws, std::string storedName)
     }
 }
 
-TableObject::~TableObject() { ws_->forgetTable(this); }
+TableObject::~TableObject() {
+    ws_->forgetTable(this);
+}
 
 void* TableObject::queryOther(REFIID iid) {
     if (featureFace_ && (iid == IHostFeatureClass::iid))
@@ -195,8 +203,12 @@ void* TableObject::queryOther(REFIID iid) {
     return nullptr;
 }
 
-IHostFeatureClass* TableObject::featureFace() { return featureFace_.get(); }
-IGeoDataset* TableObject::geoFace() { return geoFace_.get(); }
+IHostFeatureClass* TableObject::featureFace() {
+    return featureFace_.get();
+}
+IGeoDataset* TableObject::geoFace() {
+    return geoFace_.get();
+}
 
 ComPtr<IHostCursor> TableObject::search(IHostQueryFilter* filter, bool) {
     return makeCursor(CursorSearch, filter, false).as<IHostCursor>();
@@ -218,8 +230,7 @@ ComPtr<IHostRow> TableObject::row(std::int32_t oid) {
     clearGdalError();
     FeaturePtr f(layer()->GetFeature(oid));
     if (!f)
-        fail(E_INVALIDARG, "HostTable",
-             "No row with id " + std::to_string(oid) + " in " + name_);
+        fail(E_INVALIDARG, "HostTable", "No row with id " + std::to_string(oid) + " in " + name_);
     return makeRow(std::move(f), nullptr).as<IHostRow>();
 }
 
@@ -262,14 +273,14 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
     WhereClause where;
     std::unique_ptr<SpatialTest> spatial;
     if (filter) {
-        where = WhereClause::parse(filter->whereClause(), [&](const std::string& n)
-                                                              -> std::optional<WhereField> {
-            int c = schema.find(n);
-            if (c < 0 || schema.columns[size_t(c)].type == FieldTypeGeometry ||
-                schema.columns[size_t(c)].type == FieldTypeBlob)
-                return std::nullopt;
-            return WhereField{c, schema.numeric(c)};
-        });
+        where = WhereClause::parse(
+            filter->whereClause(), [&](const std::string& n) -> std::optional<WhereField> {
+                int c = schema.find(n);
+                if (c < 0 || schema.columns[size_t(c)].type == FieldTypeGeometry ||
+                    schema.columns[size_t(c)].type == FieldTypeBlob)
+                    return std::nullopt;
+                return WhereField{c, schema.numeric(c)};
+            });
         if (auto sf = ComPtr<IHostQueryFilter>(filter).as<IHostSpatialFilter>()) {
             if (auto g = sf->geometry()) {
                 if (schema.shapeColumn < 0)
@@ -286,9 +297,9 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
                 if (from && to && !from->IsSame(to.get())) {
                     q->assignSpatialReference(from.get());
                     if (q->transformTo(to.get()) != OGRERR_NONE)
-                        failGdal("HostSpatialFilter",
-                                 "Could not project the query geometry into " +
-                                     table->storedName() + "'s spatial reference");
+                        failGdal("HostSpatialFilter", "Could not project the query geometry into " +
+                                                          table->storedName() +
+                                                          "'s spatial reference");
                 }
                 q->assignSpatialReference(nullptr);
                 spatial = std::make_unique<SpatialTest>(*q, rel);
@@ -307,8 +318,8 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
         used[size_t(c)] = true;
     for (size_t i = 0; i < schema.columns.size(); ++i)
         if (schema.columns[i].source == Schema::Source::Attribute && !used[i])
-            ignoredNames.push_back(layer->GetLayerDefn()->GetFieldDefn(schema.columns[i].ogrIndex)
-                                       ->GetNameRef());
+            ignoredNames.push_back(
+                layer->GetLayerDefn()->GetFieldDefn(schema.columns[i].ogrIndex)->GetNameRef());
     if (!spatial && schema.shapeColumn >= 0)
         ignoredNames.push_back("OGR_GEOMETRY");
     ignoredNames.push_back("OGR_STYLE");

@@ -2,8 +2,8 @@
 // row and cursor objects it hands out.
 #pragma once
 
-#include "host/geodatabase/Workspace.h"
 #include "host/geodatabase/WhereClause.h"
+#include "host/geodatabase/Workspace.h"
 
 #include <memory>
 
@@ -39,9 +39,8 @@ class TableObject;
 // Rows the filter finds, as ids, in storage order.
 std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter);
 
-class TableObject final
-    : public host::com::ComObject<host::com::NoModule, IHostTable, IHostDataset,
-                                  IHostRowClassInfo> {
+class TableObject final : public host::com::ComObject<host::com::NoModule, IHostTable, IHostDataset,
+                                                      IHostRowClassInfo> {
 public:
     TableObject(ComPtr<WorkspaceImpl> ws, std::string storedName);
     ~TableObject() override;

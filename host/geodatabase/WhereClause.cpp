@@ -58,7 +58,8 @@ public:
             t.kind = Token::Op;
             t.text = c;
             ++pos_;
-            if (pos_ < s_.size() && c != '=' && (s_[pos_] == '=' || (c == '<' && s_[pos_] == '>'))) {
+            if (pos_ < s_.size() && c != '=' &&
+                (s_[pos_] == '=' || (c == '<' && s_[pos_] == '>'))) {
                 t.text += s_[pos_];
                 ++pos_;
             }
@@ -216,8 +217,7 @@ namespace {
 
 class Parser {
 public:
-    Parser(const std::string& text, const WhereClause::Resolver& resolve,
-           std::vector<int>& fields)
+    Parser(const std::string& text, const WhereClause::Resolver& resolve, std::vector<int>& fields)
         : lex_(text), resolve_(resolve), fields_(fields) {
         advance();
     }
@@ -365,7 +365,9 @@ WhereClause WhereClause::parse(const std::string& text, const Resolver& resolve)
     return w;
 }
 
-bool WhereClause::empty() const { return !root_; }
+bool WhereClause::empty() const {
+    return !root_;
+}
 
 bool WhereClause::matches(const Getter& value) const {
     return !root_ || root_->eval(value) == Tri::True;

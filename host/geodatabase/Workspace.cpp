@@ -21,10 +21,11 @@ namespace {
 
 const char* const kSource = "HostWorkspace";
 
-// Open workspaces by kind and canonical path; entries leave when the object dies.
+// Open workspaces by kind and canonical path; entries leave when the object dies. Never
+// destroyed, so a workspace released during exit still finds it.
 std::map<std::pair<int, std::string>, WorkspaceImpl*>& openWorkspaces() {
-    static std::map<std::pair<int, std::string>, WorkspaceImpl*> m;
-    return m;
+    static auto* m = new std::map<std::pair<int, std::string>, WorkspaceImpl*>;
+    return *m;
 }
 
 bool endsWithIgnoringCase(const std::string& s, const std::string& suffix) {
@@ -67,8 +68,9 @@ OGRwkbGeometryType ogrTypeFor(std::int32_t shapeType, bool hasM, bool hasZ) {
         t = wkbPolygon;
         break;
     default:
-        fail(E_INVALIDARG, kSource, "The geometry definition needs a point, multipoint, "
-                                    "polyline or polygon type");
+        fail(E_INVALIDARG, kSource,
+             "The geometry definition needs a point, multipoint, "
+             "polyline or polygon type");
     }
     if (hasZ)
         t = wkbSetZ(t);
@@ -149,8 +151,8 @@ std::unique_ptr<OGRFieldDefn> ogrField(IHostField* f, WorkspaceKind kind,
         d.SetType(OFTBinary);
         break;
     default:
-        fail(E_INVALIDARG, kSource, "The field '" + name + "' has a type " + where +
-                                        " cannot store");
+        fail(E_INVALIDARG, kSource,
+             "The field '" + name + "' has a type " + where + " cannot store");
     }
     if (!f->isNullable())
         d.SetNullable(FALSE);
@@ -270,8 +272,8 @@ void WorkspaceImpl::openGeoPackage() {
     if (!ds) {
         std::string why = gdalError();
         clearGdalError();
-        ds = GDALDataset::FromHandle(
-            GDALOpenEx(path_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+        ds = GDALDataset::FromHandle(GDALOpenEx(path_.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                                drivers, nullptr, nullptr));
         if (!ds)
             fail(E_FAIL, kSource,
                  "Could not open " + path_ + ": it is not a GeoPackage" +
@@ -279,6 +281,34 @@ void WorkspaceImpl::openGeoPackage() {
     }
     gpkg_.reset(ds);
     checkGeoPackageSchema();
+}
+
+void WorkspaceImpl::reopenGeoPackage() {
+    gpkg_.reset();
+    openGeoPackage();
+    sqlite3* db = sqliteHandle();
+    // Row counts the store cached before the rollback are recounted on demand.
+    if (tableExists(db, "gpkg_ogr_contents"))
+        exec(db, "UPDATE gpkg_ogr_contents SET feature_count = NULL");
+    std::vector<std::pair<std::string, std::string>> missing;
+    {
+        Statement s(db, "SELECT c.table_name, g.column_name FROM gpkg_contents c JOIN "
+                        "gpkg_geometry_columns g ON g.table_name = c.table_name WHERE "
+                        "c.data_type = 'features'");
+        while (s.step())
+            missing.emplace_back(s.text(0), s.text(1));
+    }
+    std::erase_if(missing, [&](const auto& tc) {
+        return tableExists(db, ("rtree_" + tc.first + "_" + tc.second).c_str());
+    });
+    for (auto& [table, column] : missing) {
+        Statement s(db, "SELECT CreateSpatialIndex(?, ?)");
+        s.bind(1, table).bind(2, column);
+        s.step();
+    }
+    // Once more, so the store reads the corrected state.
+    gpkg_.reset();
+    openGeoPackage();
 }
 
 sqlite3* WorkspaceImpl::sqliteHandle() {
@@ -406,8 +436,7 @@ std::string WorkspaceImpl::resolveName(const std::string& name) {
         return "";
     }
     std::string base = stripExtension(name);
-    if (base.empty() || base.find('/') != std::string::npos ||
-        base.find('\\') != std::string::npos)
+    if (base.empty() || base.find('/') != std::string::npos || base.find('\\') != std::string::npos)
         return "";
     for (bool shapes : {true, false})
         for (auto& n : folderNames(shapes))
@@ -473,7 +502,9 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
     return set;
 }
 
-void WorkspaceImpl::closeFileSet(FileSet& set) { set.ds.reset(); }
+void WorkspaceImpl::closeFileSet(FileSet& set) {
+    set.ds.reset();
+}
 
 OGRLayer* WorkspaceImpl::layer(const std::string& storedName) {
     if (kind_ == WorkspaceKind::GeoPackage) {
@@ -528,7 +559,9 @@ ComPtr<IHostFeatureDataset> WorkspaceImpl::openFeatureDataset(const std::string&
     fail(E_FAIL, kSource, "Could not find the feature dataset " + name + " in " + path_);
 }
 
-ComPtr<IHostQueryDef> WorkspaceImpl::createQueryDef() { return makeQueryDef(this); }
+ComPtr<IHostQueryDef> WorkspaceImpl::createQueryDef() {
+    return makeQueryDef(this);
+}
 
 // ---- creating -------------------------------------------------------------------------
 
@@ -539,8 +572,8 @@ std::string WorkspaceImpl::checkNewName(const std::string& requested) {
         std::error_code ec;
         for (const char* ext : {".shp", ".shx", ".dbf", ".SHP", ".SHX", ".DBF"})
             if (fs::exists(fs::path(path_) / (name + ext), ec))
-                fail(E_FAIL, kSource, "Could not create " + name + " in " + path_ +
-                                          ": it already exists");
+                fail(E_FAIL, kSource,
+                     "Could not create " + name + " in " + path_ + ": it already exists");
         if (!resolveName(name).empty())
             fail(E_FAIL, kSource,
                  "Could not create " + name + " in " + path_ + ": it already exists");
@@ -550,11 +583,13 @@ std::string WorkspaceImpl::checkNewName(const std::string& requested) {
                  "Could not create " + name + " in " + path_ + ": it already exists");
         for (auto& d : featureDatasetNames())
             if (equalsIgnoringCase(d, name))
-                fail(E_FAIL, kSource, "Could not create " + name + " in " + path_ +
-                                          ": a feature dataset has that name");
+                fail(E_FAIL, kSource,
+                     "Could not create " + name + " in " + path_ +
+                         ": a feature dataset has that name");
         if (name.rfind("gpkg_", 0) == 0 || name.rfind("rtree_", 0) == 0 ||
             name.rfind("pv_", 0) == 0 || name.rfind("sqlite_", 0) == 0)
-            fail(E_INVALIDARG, kSource, "Invalid table name '" + name + "': the prefix is reserved");
+            fail(E_INVALIDARG, kSource,
+                 "Invalid table name '" + name + "': the prefix is reserved");
     }
     return name;
 }
@@ -570,14 +605,12 @@ WorkspaceImpl::createFeatureClass(const std::string& name, IHostFields* fields, 
 
 ComPtr<IHostTable> WorkspaceImpl::createTable(const std::string& name, IHostFields* fields,
                                               IHostUid* classId, IHostUid*, const std::string&) {
-    return createDataset("", name, fields, classId, FeatureTypeSimple, "", false)
-        .as<IHostTable>();
+    return createDataset("", name, fields, classId, FeatureTypeSimple, "", false).as<IHostTable>();
 }
 
 ComPtr<IHostFeatureClass> WorkspaceImpl::createClassIn(const std::string& dataset,
-                                                       const std::string& name,
-                                                       IHostFields* fields, IHostUid* classId,
-                                                       std::int32_t featureType,
+                                                       const std::string& name, IHostFields* fields,
+                                                       IHostUid* classId, std::int32_t featureType,
                                                        const std::string& shapeField) {
     return createDataset(dataset, name, fields, classId, featureType, shapeField, true)
         .as<IHostFeatureClass>();
@@ -589,15 +622,14 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
                                               const std::string& shapeField, bool wantShape) {
     host::com::need(fields);
     if (kind_ == WorkspaceKind::GeoPackage && editing_)
-        fail(E_FAIL, kSource, "Could not create " + requested + ": " + path_ +
-                                  " is being edited");
+        fail(E_FAIL, kSource, "Could not create " + requested + ": " + path_ + " is being edited");
     std::string name = checkNewName(requested);
     std::string where = kind_ == WorkspaceKind::Folder ? "the shapefile " + name : path_;
     if (classId) {
         GUID g = classId->guid();
         if (!(g == CLSID_SimpleFeatureClass) || !wantShape)
-            fail(E_INVALIDARG, kSource, "Could not create " + name +
-                                            ": only simple feature classes can be made");
+            fail(E_INVALIDARG, kSource,
+                 "Could not create " + name + ": only simple feature classes can be made");
     }
     if (wantShape && featureType != FeatureTypeSimple)
         fail(E_INVALIDARG, kSource,
@@ -622,8 +654,8 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         }
         if (f->type() == FieldTypeGeometry) {
             if (!wantShape)
-                fail(E_INVALIDARG, kSource, "Could not create the table " + name +
-                                                ": a table holds no geometry field");
+                fail(E_INVALIDARG, kSource,
+                     "Could not create the table " + name + ": a table holds no geometry field");
             if (shape)
                 fail(E_INVALIDARG, kSource,
                      "Could not create " + name + ": only one geometry field is allowed");
@@ -636,8 +668,9 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         if (!shape)
             fail(E_INVALIDARG, kSource, "Could not create " + name + ": no geometry field");
         if (!shapeField.empty() && !equalsIgnoringCase(shape->name(), shapeField))
-            fail(E_INVALIDARG, kSource, "Could not create " + name + ": the shape field " +
-                                            shapeField + " is not in the field list");
+            fail(E_INVALIDARG, kSource,
+                 "Could not create " + name + ": the shape field " + shapeField +
+                     " is not in the field list");
         if (!shape->geometryDef())
             fail(E_INVALIDARG, kSource,
                  "Could not create " + name + ": the geometry field has no geometry definition");
@@ -658,7 +691,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         if (editing_) {
             // A set made inside a session goes away with a discard.
             ShapefileJournal(base, "session").take();
-            journaled_.insert(upper(name));
+            journaled_[upper(name)] = base;
         }
         auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
         std::string file = base + (wantShape ? ".shp" : ".dbf");
@@ -666,10 +699,15 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
             std::error_code ec;
             for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix"})
                 fs::remove(base + ext, ec);
+            if (journaled_.erase(upper(name)))
+                ShapefileJournal(base, "session").drop();
         };
         DatasetPtr ds(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-        if (!ds)
-            failGdal(kSource, "Could not create " + file);
+        if (!ds) {
+            std::string why = gdalError();
+            cleanup();
+            fail(E_FAIL, kSource, "Could not create " + file + (why.empty() ? "" : ": " + why));
+        }
         const char* options[] = {"ENCODING=UTF-8", nullptr};
         OGRLayer* l = ds->CreateLayer(name.c_str(), srs.get(), gtype, const_cast<char**>(options));
         bool ok = l != nullptr;
@@ -692,8 +730,8 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         for (auto& o : opts)
             copt.push_back(o.c_str());
         copt.push_back(nullptr);
-        OGRLayer* l = gpkg_->CreateLayer(name.c_str(), srs.get(), gtype,
-                                         const_cast<char**>(copt.data()));
+        OGRLayer* l =
+            gpkg_->CreateLayer(name.c_str(), srs.get(), gtype, const_cast<char**>(copt.data()));
         bool ok = l != nullptr;
         for (size_t i = 0; ok && i < attributes.size(); ++i)
             ok = l->CreateField(attributes[i].get(), FALSE) == OGRERR_NONE;
@@ -712,7 +750,9 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
             fail(E_FAIL, kSource,
                  "Could not create " + name + " in " + path_ + (why.empty() ? "" : ": " + why));
         }
-        // The R-tree of a new table is built in bulk by the store once the first rows are in.
+        // Asking for the count makes the store write the table now, outside any session; its
+        // R-tree is still built in bulk once the first rows are in.
+        (void)l->GetFeatureCount(TRUE);
     }
     auto t = tableObject(kind_ == WorkspaceKind::Folder ? name : resolveName(name));
     if (wantShape)
@@ -727,8 +767,9 @@ void WorkspaceImpl::deleteDataset(const std::string& requested) {
         for (auto& d : featureDatasetNames())
             if (equalsIgnoringCase(d, requested)) {
                 if (!membersOf(d).empty())
-                    fail(E_FAIL, kSource, "Could not delete the feature dataset " + d +
-                                              ": it still holds feature classes");
+                    fail(E_FAIL, kSource,
+                         "Could not delete the feature dataset " + d +
+                             ": it still holds feature classes");
                 Statement s(sqliteHandle(), "DELETE FROM pv_feature_datasets WHERE name = ?");
                 s.bind(1, d);
                 s.step();
@@ -804,8 +845,9 @@ int WorkspaceImpl::srsIdFor(IHostSpatialReference* reference) {
 ComPtr<IHostFeatureDataset> WorkspaceImpl::createFeatureDataset(const std::string& name,
                                                                 IHostSpatialReference* reference) {
     if (kind_ != WorkspaceKind::GeoPackage)
-        fail(E_FAIL, kSource, "Could not create the feature dataset " + name + ": " + path_ +
-                                  " is a folder; feature datasets live in geodatabases");
+        fail(E_FAIL, kSource,
+             "Could not create the feature dataset " + name + ": " + path_ +
+                 " is a folder; feature datasets live in geodatabases");
     if (editing_)
         fail(E_FAIL, kSource,
              "Could not create the feature dataset " + name + ": " + path_ + " is being edited");
@@ -932,11 +974,11 @@ void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
         set.ds->FlushCache(false);
     if (!journaled_.count(key)) {
         ShapefileJournal(set.base, "session").take();
-        journaled_.insert(key);
+        journaled_[key] = set.base;
     }
     if (inOperation_ && !opJournaled_.count(key)) {
         ShapefileJournal(set.base, "operation").take();
-        opJournaled_.insert(key);
+        opJournaled_[key] = set.base;
     }
 }
 
@@ -966,8 +1008,7 @@ void WorkspaceImpl::ensureSpatialIndex(const std::string& storedName) {
         return; // rebuilt after the session
     FileSet& set = fileSet(storedName);
     OGRLayer* l = set.ds->GetLayer(0);
-    if (!set.shape || l->TestCapability(OLCFastSpatialFilter) ||
-        !set.writable)
+    if (!set.shape || l->TestCapability(OLCFastSpatialFilter) || !set.writable)
         return;
     // The name goes into GDAL's statement, so only plain names are indexed.
     for (char c : std::string(l->GetName()))
@@ -1020,8 +1061,8 @@ void WorkspaceImpl::stopEditOperation() {
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     if (kind_ == WorkspaceKind::GeoPackage)
         exec(sqliteHandle(), "RELEASE SAVEPOINT pv_edit_operation");
-    for (auto& key : opJournaled_)
-        ShapefileJournal(fileSets_[key].base, "operation").drop();
+    for (auto& [key, base] : opJournaled_)
+        ShapefileJournal(base, "operation").drop();
     opJournaled_.clear();
     inOperation_ = false;
 }
@@ -1035,11 +1076,12 @@ void WorkspaceImpl::abortEditOperation() {
         exec(sqliteHandle(), "RELEASE SAVEPOINT pv_edit_operation");
         for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
             gpkg_->GetLayer(i)->ResetReading();
+        rolledBack_ = true; // the store is reopened when the session ends
     } else {
-        for (auto& key : opJournaled_) {
-            FileSet& set = fileSets_[key];
-            closeFileSet(set);
-            ShapefileJournal(set.base, "operation").restore();
+        for (auto& [key, base] : opJournaled_) {
+            if (auto it = fileSets_.find(key); it != fileSets_.end())
+                closeFileSet(it->second);
+            ShapefileJournal(base, "operation").restore();
         }
     }
     opJournaled_.clear();
@@ -1060,15 +1102,22 @@ void WorkspaceImpl::stopEditing(bool save) {
         OGRErr err = save ? gpkg_->CommitTransaction() : gpkg_->RollbackTransaction();
         if (err != OGRERR_NONE)
             error = gdalError();
-        for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
-            gpkg_->GetLayer(i)->ResetReading();
+        if (!save || rolledBack_) {
+            try {
+                reopenGeoPackage();
+            } catch (const host::Error& e) {
+                error = e.description();
+            }
+        }
+        rolledBack_ = false;
     } else {
-        for (auto& key : opJournaled_)
-            ShapefileJournal(fileSets_[key].base, "operation").drop();
-        for (auto& key : journaled_) {
-            FileSet& set = fileSets_[key];
-            closeFileSet(set); // saving packs deleted records as the files close
-            ShapefileJournal journal(set.base, "session");
+        for (auto& [key, base] : opJournaled_)
+            ShapefileJournal(base, "operation").drop();
+        for (auto& [key, base] : journaled_) {
+            // Saving packs deleted records as the files close.
+            if (auto it = fileSets_.find(key); it != fileSets_.end())
+                closeFileSet(it->second);
+            ShapefileJournal journal(base, "session");
             try {
                 if (save)
                     journal.drop();
@@ -1085,9 +1134,10 @@ void WorkspaceImpl::stopEditing(bool save) {
     inOperation_ = false;
     ++sessionId_;
     if (!error.empty())
-        fail(E_FAIL, kSource,
-             std::string(save ? "Could not save the edits of " : "Could not discard the edits of ") +
-                 path_ + ": " + error);
+        fail(
+            E_FAIL, kSource,
+            std::string(save ? "Could not save the edits of " : "Could not discard the edits of ") +
+                path_ + ": " + error);
 }
 
 } // namespace host::geodatabase::detail

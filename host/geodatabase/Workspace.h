@@ -52,8 +52,8 @@ public:
                                                  std::int32_t featureType,
                                                  const std::string& shapeField,
                                                  const std::string& configKeyword) override;
-    ComPtr<IHostTable> createTable(const std::string& name, IHostFields* fields,
-                                   IHostUid* classId, IHostUid* extensionClassId,
+    ComPtr<IHostTable> createTable(const std::string& name, IHostFields* fields, IHostUid* classId,
+                                   IHostUid* extensionClassId,
                                    const std::string& configKeyword) override;
     ComPtr<IHostFeatureDataset> createFeatureDataset(const std::string& name,
                                                      IHostSpatialReference* reference) override;
@@ -104,12 +104,15 @@ public:
 private:
     WorkspaceImpl(WorkspaceKind kind, std::string path);
     void openGeoPackage();
+    // After a rollback the store's own idea of its indexes may be stale: reopen, and put
+    // back any R-tree the rollback took away.
+    void reopenGeoPackage();
     void checkGeoPackageSchema();
     void ensureDatasetTables();
     struct FileSet {
-        std::string base;     // full path without extension
-        std::string stored;   // the name tables report
-        bool shape = false;   // .shp (else a lone .dbf)
+        std::string base;   // full path without extension
+        std::string stored; // the name tables report
+        bool shape = false; // .shp (else a lone .dbf)
         bool writable = false;
         DatasetPtr ds;
     };
@@ -118,9 +121,8 @@ private:
     std::vector<std::string> folderNames(bool wantShapes);
     ComPtr<TableObject> tableObject(const std::string& storedName);
     ComPtr<IUnknown> createDataset(const std::string& dataset, const std::string& name,
-                                   IHostFields* fields, IHostUid* classId,
-                                   std::int32_t featureType, const std::string& shapeField,
-                                   bool wantShape);
+                                   IHostFields* fields, IHostUid* classId, std::int32_t featureType,
+                                   const std::string& shapeField, bool wantShape);
     std::string checkNewName(const std::string& name);
     void flushInserters(bool keep);
     int srsIdFor(IHostSpatialReference* reference);
@@ -134,10 +136,12 @@ private:
     std::set<InsertCursorState*> inserters_;
     bool editing_ = false;
     bool inOperation_ = false;
+    bool rolledBack_ = false; // an operation was rolled back in this session
     int batchDepth_ = 0;
     std::uint64_t sessionId_ = 1;
-    std::set<std::string> journaled_;   // file sets with a session journal
-    std::set<std::string> opJournaled_; // ... with an operation journal
+    // File sets with a session (an operation) journal: upper-cased name to base path.
+    std::map<std::string, std::string> journaled_;
+    std::map<std::string, std::string> opJournaled_;
 };
 
 ComPtr<IHostQueryDef> makeQueryDef(WorkspaceImpl* ws);

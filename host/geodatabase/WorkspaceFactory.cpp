@@ -109,11 +109,12 @@ public:
     UnavailableFactory(std::string what, std::string progId)
         : what_(std::move(what)), progId_(std::move(progId)) {}
     ComPtr<IHostWorkspace> openFromFile(const std::string& path, std::int32_t) override {
-        detail::fail(E_FAIL, what_, "Could not open " + path + ": " + what_ +
-                                         " workspaces are not available");
+        detail::fail(E_FAIL, what_,
+                     "Could not open " + path + ": " + what_ + " workspaces are not available");
     }
     ComPtr<IHostWorkspace> open(const ConnectionProperties&, std::int32_t) override {
-        detail::fail(E_FAIL, what_, "Could not connect: " + what_ + " workspaces are not available");
+        detail::fail(E_FAIL, what_,
+                     "Could not connect: " + what_ + " workspaces are not available");
     }
     ComPtr<IHostWorkspace> createWorkspace(const std::string&, const std::string& name) override {
         detail::fail(E_FAIL, what_,
@@ -146,7 +147,9 @@ private:
     std::string progId_;
 };
 
-template <class T> ComPtr<IUnknown> asUnknown(const ComPtr<T>& p) { return p.template as<IUnknown>(); }
+template <class T> ComPtr<IUnknown> asUnknown(const ComPtr<T>& p) {
+    return p.template as<IUnknown>();
+}
 
 } // namespace
 

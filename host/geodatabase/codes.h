@@ -63,7 +63,8 @@ inline constexpr const char* kSpatialDatabaseFactoryProgId =
     "vexoDataSourcesGDB.SdeWorkspaceFactory.1";
 
 // The class a feature class is created with: only simple features are made.
-inline constexpr CLSID CLSID_SimpleFeatureClass = makeGuid("{52353152-891A-11D0-BEC6-00805F7C4268}");
+inline constexpr CLSID CLSID_SimpleFeatureClass =
+    makeGuid("{52353152-891A-11D0-BEC6-00805F7C4268}");
 
 inline constexpr CLSID CLSID_HostPersonalGeodatabaseFactory =
     makeGuid("{7BC1FE06-376D-47E6-8C69-B1063979E5EC}");
@@ -79,7 +80,8 @@ inline constexpr CLSID CLSID_HostWorkspaceName = makeGuid("{FE641C25-F759-4652-8
 inline constexpr CLSID CLSID_HostFields = makeGuid("{1BC2DE94-0754-402B-B495-0557AF85773E}");
 inline constexpr CLSID CLSID_HostField = makeGuid("{5DAE37B6-68D5-4B08-A059-7E33E317E463}");
 inline constexpr CLSID CLSID_HostGeometryDef = makeGuid("{1E7A9730-0CAD-40C3-ADD5-2FB51E168491}");
-inline constexpr CLSID CLSID_HostFieldValidator = makeGuid("{DCE8825E-CE27-4FB0-8240-23588D1CE6A8}");
+inline constexpr CLSID CLSID_HostFieldValidator =
+    makeGuid("{DCE8825E-CE27-4FB0-8240-23588D1CE6A8}");
 inline constexpr CLSID CLSID_HostQueryFilter = makeGuid("{4A845329-200D-465E-B5C3-E17321AE2878}");
 inline constexpr CLSID CLSID_HostSpatialFilter = makeGuid("{CEE4677F-61D3-4268-A789-5AC833C0E169}");
 

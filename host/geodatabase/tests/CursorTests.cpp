@@ -79,8 +79,8 @@ TEST_P(StoreTest, QuotedTextsNeverEscapeTheGrammar) {
 }
 
 TEST_P(StoreTest, BadWhereClausesFail) {
-    for (const char* where : {"NOPE = 1", "PAGE = ", "PAGE = 'open", "PAGE == 'A1'",
-                              "(NUM = 1", "NUM = 1 AND", "SHAPE = 1"}) {
+    for (const char* where : {"NOPE = 1", "PAGE = ", "PAGE = 'open", "PAGE == 'A1'", "(NUM = 1",
+                              "NUM = 1 AND", "SHAPE = 1"}) {
         try {
             search(grid.get(), where);
             ADD_FAILURE() << where;
@@ -109,8 +109,8 @@ TEST_P(StoreTest, TileNeighboursByTouchesAndIntersects) {
 
 TEST_P(StoreTest, LinesCrossingTilesAndEachOther) {
     auto fws = ws.as<IHostFeatureWorkspace>();
-    auto roads = fws->createFeatureClass("roads", gridFields(3).get(), nullptr, nullptr, 1,
-                                         "SHAPE", "");
+    auto roads =
+        fws->createFeatureClass("roads", gridFields(3).get(), nullptr, nullptr, 1, "SHAPE", "");
     auto cursor = roads->insert(true);
     auto buffer = roads->createFeatureBuffer();
     insertFeature(cursor.get(), buffer.get(), line({{-10, 150}, {310, 150}}).get(), "EW", 1, 0);
@@ -257,4 +257,14 @@ TEST_P(StoreTest, QueryDefGivesValuesInSubFieldOrder) {
     EXPECT_FALSE(cursor->nextRow());
     qd->setSubFields("NUM,\"NOPE\"");
     EXPECT_THROW(qd->evaluate(), host::Error);
+}
+
+TEST_P(StoreTest, QueryGeometryIsTakenIntoTheClassReference) {
+    // The tile B2 drawn in geographic coordinates still finds B2 in the projected grid.
+    auto inner = rect(110, 110, 190, 190);
+    inner->setSpatialReference(host::geometry::spatialReferenceFromEpsg(32633));
+    auto geographic = host::geometry::copyAs<IHostGeometry>(inner);
+    geographic->project(host::geometry::spatialReferenceFromEpsg(4326));
+    ASSERT_LT(geographic->envelope()->xMax(), 180.0);
+    EXPECT_EQ(search(grid.get(), "", geographic.get()), std::set<std::string>{"B2"});
 }

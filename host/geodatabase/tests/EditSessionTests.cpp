@@ -196,3 +196,54 @@ TEST(ShapefileSession, AJournalOfADeadProcessIsRestoredOnOpen) {
     EXPECT_EQ(search(grid.get(), ""), kNine);
     EXPECT_EQ(folderBytes(dir), saved);
 }
+
+TEST(GeoPackageSession, SpatialIndexStaysInStepThroughRollbacks) {
+    // A new class's index is built by the store after its first rows; a session that builds
+    // it and then rolls back must leave searches by location working.
+    TempDir dir;
+    auto ws = makeWorkspace(Store::GeoPackage, dir);
+    auto fc = ws.as<IHostFeatureWorkspace>()->createFeatureClass("fresh", gridFields().get(),
+                                                                 nullptr, nullptr, 1, "SHAPE", "");
+    auto edit = ws.as<IHostWorkspaceEdit>();
+    edit->startEditing(false);
+    {
+        auto cursor = fc->insert(true);
+        auto buffer = fc->createFeatureBuffer();
+        insertFeature(cursor.get(), buffer.get(), rect(0, 0, 10, 10).get(), "GONE", 1, 0);
+        cursor->flush();
+    }
+    EXPECT_EQ(search(fc.get(), "", rect(1, 1, 2, 2).get()), std::set<std::string>{"GONE"});
+    edit->stopEditing(false);
+    EXPECT_TRUE(search(fc.get(), "", rect(1, 1, 2, 2).get()).empty());
+    {
+        auto cursor = fc->insert(false);
+        auto buffer = fc->createFeatureBuffer();
+        insertFeature(cursor.get(), buffer.get(), rect(0, 0, 10, 10).get(), "KEPT", 2, 0);
+    }
+    EXPECT_EQ(search(fc.get(), "", rect(1, 1, 2, 2).get()), std::set<std::string>{"KEPT"});
+    std::string path = ws->pathName();
+    fc = nullptr;
+    edit = nullptr;
+    ws = nullptr;
+    ws = host::geodatabase::createPersonalGeodatabaseFactory()->openFromFile(path, 0);
+    fc = ws.as<IHostFeatureWorkspace>()->openFeatureClass("fresh");
+    EXPECT_EQ(search(fc.get(), "", rect(1, 1, 2, 2).get()), std::set<std::string>{"KEPT"});
+    EXPECT_EQ(fc->featureCount(nullptr), 1);
+}
+
+TEST_P(SessionTest, RowsReadBeforeADiscardStayUsable) {
+    auto filter = createQueryFilter();
+    filter->setWhereClause("PAGE = 'A1'");
+    auto a1 = grid->search(filter.get(), false)->nextFeature();
+    auto buffer = grid->createFeatureBuffer();
+    edit->startEditing(false);
+    changeEverything();
+    edit->stopEditing(false); // the stores reopen their files here
+    EXPECT_EQ(a1->value(grid->findField("PAGE")).toText(), "A1");
+    a1->setValue(grid->findField("NUM"), Variant(77));
+    a1->store();
+    auto cursor = grid->insert(false);
+    insertFeature(cursor.get(), buffer.get(), rect(0, 0, 1, 1).get(), "LATE", 1, 0);
+    EXPECT_EQ(search(grid.get(), "NUM = 77"), std::set<std::string>{"A1"});
+    EXPECT_EQ(grid->featureCount(nullptr), 10);
+}

@@ -27,7 +27,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = fs::temp_directory_path() / ("pvgdb-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ =
+            fs::temp_directory_path() / ("pvgdb-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(path_);
     }
     ~TempDir() {
@@ -42,7 +43,9 @@ private:
 };
 
 enum class Store { GeoPackage, Folder };
-inline const char* storeName(Store s) { return s == Store::GeoPackage ? "GeoPackage" : "Folder"; }
+inline const char* storeName(Store s) {
+    return s == Store::GeoPackage ? "GeoPackage" : "Folder";
+}
 
 inline ComPtr<IHostWorkspace> makeWorkspace(Store s, const TempDir& dir) {
     if (s == Store::GeoPackage)
@@ -126,7 +129,8 @@ inline ComPtr<IHostFeatureClass> makeGrid(IHostWorkspace* ws, const std::string&
 }
 
 // The values of a text field over a cursor, as a set.
-inline std::set<std::string> pages(IHostFeatureCursor* cursor, const std::string& fieldName = "PAGE") {
+inline std::set<std::string> pages(IHostFeatureCursor* cursor,
+                                   const std::string& fieldName = "PAGE") {
     std::set<std::string> out;
     while (auto f = cursor->nextFeature())
         out.insert(f->value(f->fields()->findField(fieldName)).toText());
@@ -134,7 +138,8 @@ inline std::set<std::string> pages(IHostFeatureCursor* cursor, const std::string
 }
 
 inline std::set<std::string> search(IHostFeatureClass* fc, const std::string& where,
-                                    IHostGeometry* g = nullptr, int relation = 1) {
+                                    IHostGeometry* g = nullptr, int relation = 1,
+                                    const std::string& fieldName = "PAGE") {
     ComPtr<IHostQueryFilter> filter;
     if (g) {
         auto sf = host::geodatabase::createSpatialFilter();
@@ -146,7 +151,7 @@ inline std::set<std::string> search(IHostFeatureClass* fc, const std::string& wh
         filter = host::geodatabase::createQueryFilter();
     }
     filter->setWhereClause(where);
-    return pages(fc->search(filter.get(), true).get());
+    return pages(fc->search(filter.get(), true).get(), fieldName);
 }
 
 inline std::vector<char> fileBytes(const std::string& path) {

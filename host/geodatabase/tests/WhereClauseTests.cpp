@@ -57,8 +57,8 @@ TEST(WhereClause, EvaluatesTheGrammar) {
         {"NAME = 'o''brien'", false},
         {"NAME < 'P'", true},
         {"\"Odd Name\" = '10'", true},
-        {"[Odd Name] = 10", true},      // numeric text compares with a number by value
-        {"\"Odd Name\" < '9'", true},   // but with text ordinally
+        {"[Odd Name] = 10", true},    // numeric text compares with a number by value
+        {"\"Odd Name\" < '9'", true}, // but with text ordinally
         {"EMPTY IS NULL", true},
         {"EMPTY is not null", false},
         {"EMPTY = 0", false},
@@ -76,9 +76,9 @@ TEST(WhereClause, EvaluatesTheGrammar) {
 }
 
 TEST(WhereClause, RejectsBadSyntaxAndUnknownFields) {
-    for (const char* text : {"MISSING = 1", "NUM", "NUM =", "NUM = 'x", "= 1", "NUM = 1 AND",
-                             "(NUM = 1", "NUM = 1)", "NUM IS 1", "NUM = NAME", "NUM = 1; DROP",
-                             "'1' = '1'", "NUM = 1,5", "\"NUM = 1"}) {
+    for (const char* text :
+         {"MISSING = 1", "NUM", "NUM =", "NUM = 'x", "= 1", "NUM = 1 AND", "(NUM = 1", "NUM = 1)",
+          "NUM IS 1", "NUM = NAME", "NUM = 1; DROP", "'1' = '1'", "NUM = 1,5", "\"NUM = 1"}) {
         try {
             WhereClause::parse(text, resolve);
             ADD_FAILURE() << "accepted: " << text;

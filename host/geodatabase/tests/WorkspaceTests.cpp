@@ -65,15 +65,16 @@ TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
     auto gpkg = gdb::createPersonalGeodatabaseFactory();
     auto folder = gdb::createFolderWorkspaceFactory();
     // A missing file, a file that is no GeoPackage, a plain SQLite database.
-    EXPECT_NE(errorOf([&] { gpkg->openFromFile(dir.file("none.gpkg"), 0); }).find(dir.file("none.gpkg")),
-              std::string::npos);
+    EXPECT_NE(
+        errorOf([&] { gpkg->openFromFile(dir.file("none.gpkg"), 0); }).find(dir.file("none.gpkg")),
+        std::string::npos);
     std::ofstream(dir.file("junk.gpkg")) << "not a database";
     auto junk = errorOf([&] { gpkg->openFromFile(dir.file("junk.gpkg"), 0); });
     EXPECT_NE(junk.find("junk.gpkg"), std::string::npos);
     EXPECT_NE(junk.find("not a GeoPackage"), std::string::npos);
-    EXPECT_EQ(fileBytes(dir.file("junk.gpkg")), std::vector<char>({'n', 'o', 't', ' ', 'a', ' ',
-                                                                    'd', 'a', 't', 'a', 'b', 'a',
-                                                                    's', 'e'}));
+    EXPECT_EQ(
+        fileBytes(dir.file("junk.gpkg")),
+        std::vector<char>({'n', 'o', 't', ' ', 'a', ' ', 'd', 'a', 't', 'a', 'b', 'a', 's', 'e'}));
     EXPECT_NE(errorOf([&] { folder->openFromFile(dir.file("nowhere"), 0); }).find("nowhere"),
               std::string::npos);
 
@@ -82,7 +83,8 @@ TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
         auto ws = gpkg->createWorkspace(dir.str(), "foreign");
         makeGrid(ws.get());
     }
-    run("ogrinfo -q -sql \"CREATE TABLE pv_feature_datasets (label TEXT)\" " + dir.file("foreign.gpkg"));
+    run("ogrinfo -q -sql \"CREATE TABLE pv_feature_datasets (label TEXT)\" " +
+        dir.file("foreign.gpkg"));
     auto foreign = errorOf([&] { gpkg->openFromFile(dir.file("foreign.gpkg"), 0); });
     EXPECT_NE(foreign.find("foreign.gpkg"), std::string::npos) << foreign;
     EXPECT_NE(foreign.find("foreign schema"), std::string::npos) << foreign;
@@ -99,18 +101,21 @@ TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
     // Names: a path separator, an existing name, a field dBASE cannot store.
     auto fws = ws.as<IHostFeatureWorkspace>();
     auto before = folderBytes(dir);
-    EXPECT_NE(errorOf([&] { fws->createFeatureClass("sub/grid", gridFields().get(), nullptr,
-                                                    nullptr, 1, "SHAPE", ""); })
-                  .find("path separator"),
+    EXPECT_NE(errorOf([&] {
+                  fws->createFeatureClass("sub/grid", gridFields().get(), nullptr, nullptr, 1,
+                                          "SHAPE", "");
+              }).find("path separator"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { fws->createFeatureClass("broken.shp", gridFields().get(), nullptr,
-                                                    nullptr, 1, "SHAPE", ""); })
-                  .find("already exists"),
+    EXPECT_NE(errorOf([&] {
+                  fws->createFeatureClass("broken.shp", gridFields().get(), nullptr, nullptr, 1,
+                                          "SHAPE", "");
+              }).find("already exists"),
               std::string::npos);
     auto longName = gridFields();
     longName.as<IHostFieldsEdit>()->addField(field("MUCH_TOO_LONG_NAME", 4, 5).get());
-    auto tooLong = errorOf([&] { fws->createFeatureClass("fresh", longName.get(), nullptr, nullptr,
-                                                         1, "SHAPE", ""); });
+    auto tooLong = errorOf([&] {
+        fws->createFeatureClass("fresh", longName.get(), nullptr, nullptr, 1, "SHAPE", "");
+    });
     EXPECT_NE(tooLong.find("MUCH_TOO_LONG_NAME"), std::string::npos) << tooLong;
     EXPECT_NE(errorOf([&] { fws->openTable("missing"); }).find("missing"), std::string::npos);
     EXPECT_EQ(folderBytes(dir), before);
@@ -197,8 +202,11 @@ TEST(Factories, FeatureDatasetsKeepReferenceDomainAndMembers) {
     ws = nullptr;
     ws = gdb::createPersonalGeodatabaseFactory()->openFromFile(path, 0);
     EXPECT_EQ(ws->featureDatasetNames(), (std::vector<std::string>{"Pages", "World"}));
-    EXPECT_EQ(ws.as<IHostFeatureWorkspace>()->openFeatureClass("tiles")->featureDataset()
-                  .as<IHostDataset>()->name(),
+    EXPECT_EQ(ws.as<IHostFeatureWorkspace>()
+                  ->openFeatureClass("tiles")
+                  ->featureDataset()
+                  .as<IHostDataset>()
+                  ->name(),
               "Pages");
     std::string layers = run("ogrinfo -q " + path);
     EXPECT_NE(layers.find("tiles"), std::string::npos) << layers;
@@ -258,4 +266,25 @@ TEST(FieldValidator, CorrectsNamesForDbaseOnACopy) {
     auto g = v->validate(fields.get());
     EXPECT_EQ(g.fixedFields->field(2)->name(), "STREET_NAME_FULL");
     EXPECT_EQ(g.fixedFields->field(4)->name(), "SELECT_");
+}
+
+TEST(Interop, OtherToolsSixtyFourBitIntegersAreNumeric) {
+    TempDir dir;
+    std::ofstream(dir.file("rows.csv")) << "WKT,BIG,NAME\n"
+                                           "\"POINT (1 1)\",12,a\n"
+                                           "\"POINT (2 2)\",5000000000,b\n"
+                                           "\"POINT (3 3)\",,c\n";
+    std::string out = run("ogr2ogr -f GPKG " + dir.file("other.gpkg") + " " + dir.file("rows.csv") +
+                          " -nln pts -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO"
+                          " -oo AUTODETECT_TYPE=YES -mapFieldType Integer=Integer64");
+    auto ws = gdb::createPersonalGeodatabaseFactory()->openFromFile(dir.file("other.gpkg"), 0);
+    auto fc = ws.as<IHostFeatureWorkspace>()->openFeatureClass("pts");
+    ASSERT_TRUE(fc) << out;
+    int big = fc->findField("BIG");
+    ASSERT_GE(big, 0);
+    EXPECT_EQ(fc->fields()->field(big)->type(), gdb::FieldTypeInteger);
+    EXPECT_EQ(fc->shapeType(), gdb::GeometryTypePoint);
+    EXPECT_EQ(search(fc.get(), "BIG = '12'", nullptr, 1, "NAME"), std::set<std::string>{"a"});
+    EXPECT_EQ(search(fc.get(), "BIG > 4000000000", nullptr, 1, "NAME"), std::set<std::string>{"b"});
+    EXPECT_EQ(search(fc.get(), "BIG <> ''", nullptr, 1, "NAME"), (std::set<std::string>{"a", "b"}));
 }
