@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+struct IHostCompositeLayer;
+struct IOruMapSeriesOptions;
+
 class OruMapPage final : public host::com::ComObject<
                              KoltModule, host::com::DispatchImpl<OruMapPage, _OruMapPage, true>,
                              host::com::DispatchImpl<OruMapPage, IOruMapPage>, IPersistVariant> {
@@ -76,6 +79,20 @@ private:
                         IHostTextSymbol* pTextSym, long lFieldIndex,
                         const std::string& sFrameName);
     host::ComPtr<IHostPolyline> RotatedLine(IHostPoint* pCentre, IHostPoint* pAnchor);
+
+    // Lookups and the extent step of the drawing (PageDrawing.cpp). Each shows its own
+    // failure and answers nothing.
+    // The document's data frame of exactly that name.
+    host::ComPtr<IHostDataFrame> FindDataFrame(IHostDocument* pDoc, const std::string& sFrameName);
+    // Depth first through a group: the first layer of exactly that name, as a feature layer.
+    host::ComPtr<IFeatureLayer> CompositeLayer(IHostCompositeLayer* pCompLayer,
+                                               const std::string& sName);
+    // The first feature layer whose name matches ignoring letter case, groups searched.
+    host::ComPtr<IFeatureLayer> FindLayer(const std::string& sName, IHostDataFrame* pMap);
+    host::ComPtr<IFeatureLayer> FindLayerInComposite(IHostCompositeLayer* pCompLayer,
+                                                     const std::string& sName,
+                                                     IHostDataFrame* pMap);
+    void SetMapExtent(IOruMapSeriesOptions* pSeriesOpts, IHostDataFrame* pMap);
 
     std::vector<host::ComPtr<IHostElement>> m_pageItems;
     std::u16string m_sPageName;

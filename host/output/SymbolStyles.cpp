@@ -74,14 +74,15 @@ void fillWith(Painter& painter, const std::vector<Ring>& rings, IHostFillSymbol*
         if (simple->style() == carto::fillHollow)
             color = Color::none();
     if (auto hatch = f.as<IHostLineFillSymbol>()) {
-        // Background colour first, then the lines, then the outline on top.
-        if (!color.isNull)
-            painter.fillPolygon(rings, {color, {Color::none(), 0}});
+        // A line fill has no background: its colour is the colour of its lines, so the
+        // map shows between them.
         HatchStyle h;
         h.angle = hatch->angle() + turn;
         h.separation = hatch->separation();
         h.offset = hatch->offset();
         h.line = lineStyleOf(hatch->lineSymbol().get());
+        if (!color.isNull)
+            h.line.color = color;
         h.outline = outline;
         painter.hatchPolygon(rings, h);
         return;
