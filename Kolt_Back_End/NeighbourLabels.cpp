@@ -29,22 +29,6 @@ constexpr double kPi = 3.14159265358979;
 // The ray runs this many times the centre-anchor distance, so it always leaves the frame.
 constexpr double kRayFactor = 100;
 
-// Degrees added to the map direction of the ray: the page's rotation while the detail
-// frame is drawn turned to it, else none. RotatedLine takes only its two points, so
-// LabelAdjacent, which sees how the frame is drawn, sets this around its call.
-double g_rayRotation = 0;
-
-class RayRotation {
-public:
-    explicit RayRotation(double degrees) : saved_(g_rayRotation) { g_rayRotation = degrees; }
-    ~RayRotation() { g_rayRotation = saved_; }
-    RayRotation(const RayRotation&) = delete;
-    RayRotation& operator=(const RayRotation&) = delete;
-
-private:
-    double saved_;
-};
-
 // One side of the frame: its map-unit corners (indices into LL, UL, UR, LR), its page
 // outline vertices, the label's vertical alignment and turn.
 struct FrameSide {
@@ -59,12 +43,6 @@ constexpr FrameSide kSides[4] = {
     {2, 3, 2, 3, host::carto::alignBottom, 270}, // right
     {3, 0, 3, 0, host::carto::alignTop, 0},      // bottom
 };
-
-// Two turns in degrees that come to the same direction.
-bool SameTurn(double a, double b) {
-    double d = std::fmod(std::fmod(a - b, 360) + 360, 360);
-    return d < 1e-9 || 360 - d < 1e-9;
-}
 
 // The frame element on the layout that shows the frame of exactly that name, first in
 // element order.
@@ -85,7 +63,13 @@ ComPtr<IHostElement> FrameElement(IHostGraphicsContainer* graphics, const std::s
 
 void OruMapPage::LabelNeighbors(IHostDocument* pDoc, IFeatureLayer* pIndexLayer,
                                 IHostTextSymbol* pTextSym, long lFieldIndex,
-                                const std::string& sFrameName) {
+                                const std::string& sFrameName, bool bRotateFrame) {
+    // The page's rotation turns the labels only while the series turns the frame to it.
+    m_bLabelsRotated = bRotateFrame;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_bLabelsRotated};
     try {
         // The direction to a neighbour is taken from the detail frame's centre: the focus
         // frame may be another one (an identifier frame the user clicked, say).
@@ -168,16 +152,8 @@ HRESULT OruMapPage::LabelAdjacent(IHostFeature** pLabelFeat, IHostDataFrame** pM
         auto page = kolt::Require<IHostPointCollection>(frameElement->geometry());
 
         // 5. The ray towards the neighbour, turned as the frame is.
-        auto display = Must(kolt::Require<IHostActiveView>(shown->dataFrame())->screenDisplay());
-        const double turned = Must(display->displayTransform())->rotation();
-        // The frame is turned to the page only while the series rotates frames; a page
-        // rotation the frame does not show must not move the labels.
-        const bool rotated = SameTurn(turned, m_dRotation);
-        ComPtr<IHostPolyline> ray;
-        {
-            RayRotation rotation(rotated ? m_dRotation : 0);
-            ray = RotatedLine(centre.get(), anchor.get());
-        }
+        ComPtr<IHostPolyline> ray =
+            RotatedLine(centre.get(), anchor.get(), m_bLabelsRotated ? m_dRotation : 0);
         if (!ray || ray->isEmpty())
             return S_OK;
 
@@ -230,7 +206,8 @@ HRESULT OruMapPage::LabelAdjacent(IHostFeature** pLabelFeat, IHostDataFrame** pM
     }
 }
 
-ComPtr<IHostPolyline> OruMapPage::RotatedLine(IHostPoint* pCentre, IHostPoint* pAnchor) {
+ComPtr<IHostPolyline> OruMapPage::RotatedLine(IHostPoint* pCentre, IHostPoint* pAnchor,
+                                              double dRotation) {
     try {
         ComPtr<IHostPoint> centre(need(pCentre)), anchor(need(pAnchor));
         auto line = geo::newLine(centre, anchor);
@@ -238,11 +215,11 @@ ComPtr<IHostPolyline> OruMapPage::RotatedLine(IHostPoint* pCentre, IHostPoint* p
         auto end = geo::newPoint();
         auto ray = geo::newPolyline();
         auto points = kolt::Require<IHostPointCollection>(ray);
-        if (g_rayRotation != 0) {
+        if (dRotation != 0) {
             double d = 180 / kPi * line->angle();
             if (d < 0)
                 d = 360 - std::fabs(d);
-            double e = d + g_rayRotation;
+            double e = d + dRotation;
             if (e >= 360)
                 e -= 360;
             end->constructAngleDistance(centre, kPi / 180 * e, kRayFactor * length);

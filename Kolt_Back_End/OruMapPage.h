@@ -77,8 +77,10 @@ private:
                                   IOruMapSeriesProps* pSeriesProps);
     void LabelNeighbors(IHostDocument* pDoc, IFeatureLayer* pIndexLayer,
                         IHostTextSymbol* pTextSym, long lFieldIndex,
-                        const std::string& sFrameName);
-    host::ComPtr<IHostPolyline> RotatedLine(IHostPoint* pCentre, IHostPoint* pAnchor);
+                        const std::string& sFrameName, bool bRotateFrame);
+    // dRotation: degrees added to the centre-anchor direction (0: the plain ray).
+    host::ComPtr<IHostPolyline> RotatedLine(IHostPoint* pCentre, IHostPoint* pAnchor,
+                                            double dRotation);
 
     // Lookups and the extent step of the drawing (PageDrawing.cpp). Each shows its own
     // failure and answers nothing.
@@ -103,6 +105,9 @@ private:
     host::ComPtr<IHostPolygon> m_pShape;
     LONG m_lPageNumber = 0;
     host::ComPtr<IHostPolyline> m_pRouteLine; // kept, never read, never stored
+    // While LabelNeighbors runs: whether the series turns the frame to the page, so the
+    // labels' directions take the page's rotation. Never stored.
+    bool m_bLabelsRotated = false;
     double m_dFromStation = 0.0;
     double m_dToStation = 0.0;
 };

@@ -117,7 +117,8 @@ HRESULT OruMapPage::DrawPage(IHostDocument** pDoc, IOruMapSeries** pOruMapSeries
             auto symbol = Require<IHostTextSymbol>(Require<IHostCopy>(stored)->copy());
             long field = need(pIndexLayer->featureClass().get())->findField(fieldName);
             if (field >= 0)
-                LabelNeighbors(doc, pIndexLayer.get(), symbol.get(), field, frameName);
+                LabelNeighbors(doc, pIndexLayer.get(), symbol.get(), field, frameName,
+                               ReadFlag(options.get(), &IOruMapSeriesOptions::get_RotateFrame));
         }
 
         // 11. The other extension's command, when installed and enabled.
