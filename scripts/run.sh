@@ -1,6 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything and opens the bundled sample in the host program.
+# Installs what is missing, builds everything (Release, in build-release), makes the sample
+# map book data under build-release/sample when it is missing, and opens it in plotvane.
+# Without a display the program runs under Xvfb and writes a screenshot instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-echo "The host program plotvane is not built yet; there is no main job to run."
+build=${PV_RUN_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j "$(nproc)"
+sample="$build/sample"
+if [ ! -f "$sample/sample.kvd" ]; then
+    "$build/bin/plotvane-sample" "$sample"
+fi
+# The build tree's own settings store holds the registrations of the libraries it built.
+export PLOTVANE_HOME="$PWD/$build/plotvane-home"
+mkdir -p "$PLOTVANE_HOME"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$build/bin/plotvane" "$sample/sample.kvd" "$@"
+fi
+echo "No display: running under Xvfb, screenshot in $sample/plotvane.png"
+exec xvfb-run -a -s "-screen 0 1400x900x24" \
+    "$build/bin/plotvane" "$sample/sample.kvd" --screenshot "$sample/plotvane.png" "$@"

@@ -1,0 +1,53 @@
+// Failure reports of the extension: the error box every procedure shows (its name, the step
+// that failed and the description) and the call-stack report, in which each level of a call
+// chain adds one line and the lowest level adds the error's number and description once.
+#pragma once
+
+#include "host/com/ComPtr.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kolt {
+
+// The outside component that shows a call-stack report, created by its class identifier.
+// Declared here until the host's framework declares it.
+struct IErrorReportWindow : IUnknown {
+    PV_IID("{E5E3C2B8-5C7A-4C43-9D55-0B8A4B0F6C21}");
+    virtual void setText(const std::string& text) = 0;
+    virtual void show(bool modal) = 0;
+};
+constexpr CLSID CLSID_ErrorReportWindow = makeGuid("{40ACCBDA-720A-4B17-980B-B173F791958E}");
+
+// True while a failure travels up a chain and already carries its number-and-description
+// block. Lowered by the top level of the chain and by every error box (ShowError), so a
+// chain reported by its caller's own box does not strip the block from the next report.
+extern bool g_bErrorFormatted;
+
+// HandleError modes: 4 hands the report to the error-report window; others show a box.
+constexpr int ReportToWindow = 4;
+
+// "Line : <step>", or "" for step 0.
+std::string ErrorLineText(std::int32_t step);
+
+// Called from a failure handler with the failure's values. An inner level throws
+// host::Error (same number and source) with its location put in front of the description;
+// the top level reports the chain and throws nothing of its own.
+void HandleError(bool topLevel, const std::string& location, HRESULT number,
+                 const std::string& source, const std::string& description,
+                 int mode = ReportToWindow);
+
+// Beep and the "Unexpected Program Error" warning box; the two differ in nothing visible.
+void ShowCallStackMessage(const std::string& location, const std::string& text);
+void ShowCallStackPrompt(const std::string& location, const std::string& text);
+// Hands the report to the error-report window (made on first use and kept).
+void ReportCallStack(const std::string& location, const std::string& text);
+
+// The description of the exception being handled; call inside a catch block.
+std::string CurrentErrorDescription();
+HRESULT CurrentErrorNumber();
+// The error box of the convention, OK only and no title: prefix (ending in " - "), step,
+// " - ", description. Call inside a catch block.
+void ShowError(const std::string& prefix, int step);
+
+} // namespace kolt

@@ -1,0 +1,37 @@
+#include "Kolt_Front_End/FrontEndClasses.h"
+
+#include "Kolt_Front_End/CreateMapBook.h"
+#include "Kolt_Front_End/RazIdoZureBar.h"
+#include "Kolt_Front_End/RazIdoZureExt.h"
+#include "Kolt_Front_End/RazIdoZureTab.h"
+#include "Kolt_Front_End/clsHelpButton.h"
+#include "Kolt_Front_End/clsMapGridButton.h"
+#include "Kolt_Front_End/clsStripMapButton.h"
+#include "host/framework/codes.h"
+
+namespace kolt {
+
+namespace {
+template <class T> host::ComPtr<IUnknown> Make() {
+    return host::ComPtr<IUnknown>(host::com::makeObject<T>().template as<IUnknown>());
+}
+} // namespace
+
+const std::vector<FrontEndClass>& FrontEndClasses() {
+    using namespace host::framework;
+    static const std::vector<FrontEndClass> classes{
+        {CLSID_RazIdoZureExt, "RazIdoZureExt", {CATID_HostExtensions}, Make<RazIdoZureExt>},
+        {CLSID_RazIdoZureTab, "RazIdoZureTab", {CATID_HostContentsViews}, Make<RazIdoZureTab>},
+        {CLSID_RazIdoZureBar, "RazIdoZureBar", {CATID_HostToolBars}, Make<RazIdoZureBar>},
+        {CLSID_CreateMapBook, "CreateMapBook", {CATID_HostCommands}, Make<CreateMapBook>},
+        {CLSID_clsMapGridButton, "clsMapGridButton", {CATID_HostCommands}, Make<clsMapGridButton>},
+        {CLSID_clsStripMapButton,
+         "clsStripMapButton",
+         {CATID_HostCommands},
+         Make<clsStripMapButton>},
+        {CLSID_clsHelpButton, "clsHelpButton", {CATID_HostCommands}, Make<clsHelpButton>},
+    };
+    return classes;
+}
+
+} // namespace kolt

@@ -1,0 +1,61 @@
+// The model's objects as the extension uses them: created by class identifier through the
+// component runtime (asking the class's default interface) and called through their slots,
+// a failing slot becoming host::Error with the model's error info.
+#pragma once
+
+#include "Kolt_Back_End/IOruMapPage.h"
+#include "Kolt_Back_End/IOruMapSeries.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions2.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions3.h"
+#include "Kolt_Back_End/IOruMapSeriesProps.h"
+#include "Kolt_Back_End/IRazIdoZure.h"
+#include "host/com/ComPtr.h"
+#include "host/com/Error.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kolt::model {
+
+// A query that fails throws E_NOINTERFACE; null in gives null out.
+template <class I> host::ComPtr<I> Query(IUnknown* object) {
+    host::ComPtr<I> p;
+    if (object && FAILED(object->QueryInterface(I::iid, p.putVoid())))
+        throw host::Error(E_NOINTERFACE, "", "No such interface supported");
+    return p;
+}
+
+host::ComPtr<IRazIdoZure> NewBook();
+host::ComPtr<IOruMapSeries> NewSeries();
+host::ComPtr<IOruMapPage> NewPage();
+
+std::int32_t ContentCount(IRazIdoZure* book);
+// Null outside the list.
+host::ComPtr<IOruMapSeries> ContentItem(IRazIdoZure* book, std::int32_t index);
+void RemoveContent(IRazIdoZure* book, std::int32_t index);
+void AddContent(IRazIdoZure* book, IOruMapSeries* series);
+bool EnableBook(IRazIdoZure* book);
+void SetEnableBook(IRazIdoZure* book, bool value);
+
+std::int32_t PageCount(IOruMapSeries* series);
+host::ComPtr<IOruMapPage> Page(IOruMapSeries* series, std::int32_t index);
+void AddPage(IOruMapSeries* series, IOruMapPage* page);
+bool EnableSeries(IOruMapSeries* series);
+void SetEnableSeries(IOruMapSeries* series, bool value);
+std::int32_t CurrentPageNumber(IOruMapSeries* series);
+void SetCurrentPageNumber(IOruMapSeries* series, std::int32_t value);
+std::int32_t StartNumber(IOruMapSeries* series);
+std::string DataFrameName(IOruMapSeries* series);
+std::int32_t ClipMode(IOruMapSeries* series); // IOruMapSeriesOptions2.ClipData
+bool RotateFrame(IOruMapSeries* series);
+bool LabelNeighbors(IOruMapSeries* series);
+
+std::string PageName(IOruMapPage* page);
+void SetPageName(IOruMapPage* page, const std::string& name);
+std::int32_t PageNumber(IOruMapPage* page);
+void SetPageNumber(IOruMapPage* page, std::int32_t number);
+bool EnablePage(IOruMapPage* page);
+void SetEnablePage(IOruMapPage* page, bool value);
+
+} // namespace kolt::model

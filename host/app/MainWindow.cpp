@@ -1,0 +1,288 @@
+#include "MainWindow.h"
+
+#include "LayersTab.h"
+#include "PageSetupDialog.h"
+#include "ViewWidget.h"
+
+#include "host/com/ComObject.h"
+#include "host/framework/HostApplication.h"
+#include "host/framework/UiService.h"
+#include "host/framework/codes.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace plotvane {
+
+using host::framework::HostApplication;
+
+namespace {
+
+const char* const DocumentFilter = "Plotvane Documents (*.kvd)|*.kvd";
+
+class DocumentSink final : public host::com::ComObject<host::com::NoModule, IHostDocumentEvents> {
+public:
+    explicit DocumentSink(MainWindow* w) : window_(w) {}
+    void activeViewChanged() override {
+        if (window_)
+            window_->activeViewChanged();
+    }
+    void newDocument() override {
+        if (window_)
+            window_->documentReplaced();
+    }
+    void openDocument() override {
+        if (window_)
+            window_->documentReplaced();
+    }
+    void closeDocument() override {}
+    void focusMapChanged() override {
+        if (window_)
+            window_->documentReplaced();
+    }
+    void detach() { window_ = nullptr; }
+
+private:
+    MainWindow* window_;
+};
+
+} // namespace
+
+MainWindow::MainWindow(HostApplication& app)
+    : app_(app), view_(new ViewWidget(app)), layers_(new LayersTab(app)) {
+    setObjectName("plotvane");
+    setWindowTitle("Plotvane");
+    resize(1280, 860);
+    setCentralWidget(view_);
+    app_.addHostTab(layers_, "Layers");
+    layers_->onVisibilityChanged = [this] {
+        if (auto doc = app_.document())
+            if (auto view = doc->activeView())
+                view->refresh();
+        view_->update();
+    };
+
+    auto* dock = new QDockWidget("Table Of Contents", this);
+    dock->setObjectName("tableOfContents");
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    dock->setWidget(app_.contentsTabs());
+    dock->setMinimumWidth(260);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+
+    buildMenus();
+    buildHostTools();
+    statusBar()->showMessage("Ready");
+    app_.onStatusMessage = [this](const std::string& text) {
+        statusBar()->showMessage(QString::fromStdString(text));
+    };
+
+    // The host's own menu over the table of contents (a contents view may keep it off its
+    // window while it is active).
+    app_.contentsTabs()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(app_.contentsTabs(), &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        menu.setObjectName("contentsMenu");
+        menu.addAction("Refresh", this, [this] { documentReplaced(); });
+        menu.exec(app_.contentsTabs()->mapToGlobal(at));
+    });
+    app_.setMainWindow(this);
+    app_.setHostDialogs(std::make_unique<HostDialogs>(app_, this));
+}
+
+MainWindow::~MainWindow() {
+    detach();
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("menuFile");
+    auto add = [&](const char* text, QKeySequence key, auto slot) {
+        QAction* a = file->addAction(text);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add("&New", QKeySequence::New, [this] { fileNew(); });
+    add("&Open...", QKeySequence::Open, [this] { fileOpen(); });
+    add("&Save", QKeySequence::Save, [this] { fileSave(); });
+    add("Save &As...", QKeySequence::SaveAs, [this] { fileSaveAs(); });
+    file->addSeparator();
+    add("Page and &Print Setup...", QKeySequence(), [this] {
+        HostApplication::guarded("Page and Print Setup", [&] {
+            app_.application()->showDialog(host::framework::DialogPageAndPrintSetup,
+                                           host::com::Variant());
+        });
+    });
+    file->addSeparator();
+    add("E&xit", QKeySequence::Quit, [this] { close(); });
+}
+
+void MainWindow::buildHostTools() {
+    auto* views = addToolBar("Views");
+    views->setObjectName("views");
+    auto* switchGroup = new QActionGroup(this);
+    layoutAction_ = views->addAction("Layout View");
+    dataAction_ = views->addAction("Data View");
+    for (QAction* a : {layoutAction_, dataAction_}) {
+        a->setCheckable(true);
+        switchGroup->addAction(a);
+    }
+    layoutAction_->setObjectName("layoutView");
+    dataAction_->setObjectName("dataView");
+    connect(layoutAction_, &QAction::triggered, this, [this] { showLayout(true); });
+    connect(dataAction_, &QAction::triggered, this, [this] { showLayout(false); });
+
+    auto* tools = addToolBar("Tools");
+    tools->setObjectName("hostTools");
+    hostTools_ = new QActionGroup(this);
+    struct Entry {
+        const char* text;
+        const char* name;
+        HostTool tool;
+    } entries[] = {
+        {"Select Elements", "selectElements", HostTool::SelectElements},
+        {"Select Features", "selectFeatures", HostTool::SelectFeatures},
+        {"Zoom In", "zoomIn", HostTool::ZoomIn},
+        {"Zoom Out", "zoomOut", HostTool::ZoomOut},
+        {"Pan", "pan", HostTool::Pan},
+    };
+    for (auto& e : entries) {
+        QAction* a = tools->addAction(e.text);
+        a->setObjectName(e.name);
+        a->setCheckable(true);
+        hostTools_->addAction(a);
+        HostTool tool = e.tool;
+        connect(a, &QAction::triggered, this, [this, tool] {
+            HostApplication::guarded("Tools", [&] { app_.setCurrentTool(nullptr); });
+            if (!app_.currentTool())
+                view_->setHostTool(tool);
+        });
+    }
+    hostTools_->actions().front()->setChecked(true);
+    QAction* full = tools->addAction("Full Extent");
+    full->setObjectName("fullExtent");
+    connect(full, &QAction::triggered, this,
+            [this] { HostApplication::guarded("Full Extent", [&] { view_->fullExtent(); }); });
+
+    // A system tool taking over unchecks the host's; returning to none checks the host's again.
+    app_.onToolChanged = [this] {
+        bool systemTool = bool(app_.currentTool());
+        hostTools_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        for (QAction* a : hostTools_->actions())
+            if (systemTool)
+                a->setChecked(false);
+        hostTools_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        if (!systemTool && !hostTools_->checkedAction())
+            hostTools_->actions().front()->setChecked(true);
+    };
+}
+
+void MainWindow::attach() {
+    for (QToolBar* bar : app_.toolBars()) {
+        addToolBarBreak();
+        addToolBar(bar);
+    }
+    if (auto doc = app_.document()) {
+        auto sink = host::com::makeObject<DocumentSink>(this);
+        sink_ = sink;
+        doc.as<IHostBaseDocument>()->advise(sink_);
+    }
+    idle_ = new QTimer(this);
+    connect(idle_, &QTimer::timeout, this, [this] { app_.updateCommands(); });
+    idle_->start(400);
+    documentReplaced();
+}
+
+void MainWindow::detach() {
+    if (idle_)
+        idle_->stop();
+    app_.onStatusMessage = nullptr;
+    app_.onToolChanged = nullptr;
+    if (!sink_)
+        return;
+    static_cast<DocumentSink*>(sink_.get())->detach();
+    if (auto doc = app_.document())
+        doc.as<IHostBaseDocument>()->unadvise(sink_);
+    sink_ = nullptr;
+}
+
+void MainWindow::showLayout(bool layout) {
+    HostApplication::guarded(layout ? "Layout View" : "Data View", [&] {
+        auto doc = app_.document();
+        if (layout)
+            doc->setActiveView(doc->pageLayout().as<IHostActiveView>());
+        else if (auto frame = doc->focusMap())
+            doc->setActiveView(frame.as<IHostActiveView>());
+    });
+    activeViewChanged();
+}
+
+void MainWindow::activeViewChanged() {
+    bool layout = view_->layoutActive();
+    layoutAction_->setChecked(layout);
+    dataAction_->setChecked(!layout);
+    view_->update();
+}
+
+void MainWindow::documentReplaced() {
+    layers_->reload();
+    view_->documentChanged();
+    activeViewChanged();
+    updateTitle();
+}
+
+void MainWindow::updateTitle() {
+    std::string path = app_.documentPath();
+    QString name = path.empty() ? "Untitled" : QFileInfo(QString::fromStdString(path)).fileName();
+    setWindowTitle(name + " - Plotvane");
+}
+
+void MainWindow::fileNew() {
+    HostApplication::guarded("New", [&] { app_.newDocument(); });
+    documentReplaced();
+}
+
+void MainWindow::fileOpen() {
+    host::ui::FileDialog request{"Open", DocumentFilter, 1, "", false};
+    auto choice = host::ui::service().openFileName(request);
+    if (!choice)
+        return;
+    HostApplication::guarded("Open", [&] { app_.openDocument(choice->path); });
+    documentReplaced();
+}
+
+bool MainWindow::fileSave() {
+    if (app_.documentPath().empty())
+        return fileSaveAs();
+    return HostApplication::guarded("Save", [&] { app_.saveDocument(); });
+}
+
+bool MainWindow::fileSaveAs() {
+    host::ui::FileDialog request{"Save As", DocumentFilter, 1, "Untitled.kvd", true};
+    auto choice = host::ui::service().saveFileName(request);
+    if (!choice)
+        return false;
+    std::string path = choice->path;
+    if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
+        path += ".kvd";
+    bool done = HostApplication::guarded("Save As", [&] { app_.saveDocumentAs(path); });
+    updateTitle();
+    return done;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QApplication::quit();
+}
+
+} // namespace plotvane

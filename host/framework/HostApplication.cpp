@@ -1,0 +1,652 @@
+#include "host/framework/HostApplication.h"
+
+#include "host/com/ComObject.h"
+#include "host/com/Guid.h"
+#include "host/com/Runtime.h"
+#include "host/framework/Handles.h"
+#include "host/framework/UiService.h"
+#include "host/framework/codes.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPixmap>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <iostream>
+
+namespace host::framework {
+
+using host::com::ComObject;
+using host::com::makeObject;
+using host::com::NoModule;
+
+namespace {
+
+HostApplication* g_running = nullptr;
+
+template <class... I> using Object = ComObject<NoModule, I...>;
+
+[[noreturn]] void fail(HRESULT hr, const std::string& text) {
+    throw host::Error(hr, "Plotvane", text);
+}
+
+std::string describeFailure() {
+    try {
+        throw;
+    } catch (const host::Error& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown failure";
+    }
+}
+
+class ItemDef final : public Object<IHostItemDef> {
+public:
+    std::string id() const override { return id_; }
+    void setId(const std::string& progId) override { id_ = progId; }
+    bool group() const override { return group_; }
+    void setGroup(bool value) override { group_ = value; }
+
+private:
+    std::string id_;
+    bool group_ = false;
+};
+
+class TemplateList final : public Object<IHostTemplateList> {
+public:
+    explicit TemplateList(std::vector<std::string> items) : items_(std::move(items)) {}
+    int count() const override { return int(items_.size()); }
+    std::string item(int index) const override {
+        if (index < 0 || index >= count())
+            fail(E_INVALIDARG, "Invalid template index");
+        return items_[std::size_t(index)];
+    }
+
+private:
+    std::vector<std::string> items_;
+};
+
+class ProgressBar final : public Object<IHostProgressBar, IHostProgressRange> {
+public:
+    std::string message() const override { return message_; }
+    void setMessage(const std::string& text) override { message_ = text; }
+    int position() const override { return position_; }
+    void setPosition(int value) override {
+        position_ = std::clamp(value, min_, std::max(min_, max_));
+    }
+    void step() override { setPosition(position_ + step_); }
+    bool visible() const override { return visible_; }
+    void show() override { visible_ = true; }
+    void hide() override { visible_ = false; }
+    int minRange() const override { return min_; }
+    void setMinRange(int value) override { min_ = value; }
+    int maxRange() const override { return max_; }
+    void setMaxRange(int value) override { max_ = value; }
+    int stepValue() const override { return step_; }
+    void setStepValue(int value) override { step_ = value; }
+
+private:
+    std::string message_;
+    int position_ = 0, min_ = 0, max_ = 100, step_ = 1;
+    bool visible_ = false;
+};
+
+class StatusBar final : public Object<IHostStatusBar> {
+public:
+    ComPtr<IHostProgressBar> progressBar() override { return progress_; }
+    std::string message(int pane) const override {
+        return pane >= 0 && pane < int(panes_.size()) ? panes_[std::size_t(pane)] : "";
+    }
+    void setMessage(int pane, const std::string& text) override {
+        if (pane < 0)
+            fail(E_INVALIDARG, "Invalid status bar pane");
+        if (pane >= int(panes_.size()))
+            panes_.resize(std::size_t(pane) + 1);
+        panes_[std::size_t(pane)] = text;
+        if (listener)
+            listener(pane, text);
+    }
+    std::function<void(int, const std::string&)> listener;
+
+private:
+    ComPtr<IHostProgressBar> progress_ = makeObject<ProgressBar>();
+    std::vector<std::string> panes_;
+};
+
+} // namespace
+
+// A command as the command bars lend it: its item members, and its own ICommand members
+// passed through.
+class CommandItem final : public Object<IHostCommandItem, ICommand> {
+public:
+    CommandItem(std::string id, CLSID clsid, ComPtr<ICommand> command)
+        : id_(std::move(id)), clsid_(clsid), command_(std::move(command)) {}
+
+    std::string id() const override { return id_; }
+    std::string caption() const override { return command_->caption(); }
+    void execute() override {
+        if (command_->enabled())
+            command_->onClick();
+    }
+
+    bool enabled() override { return command_->enabled(); }
+    bool checked() override { return command_->checked(); }
+    std::string name() override { return command_->name(); }
+    std::string caption() override { return command_->caption(); }
+    std::string tooltip() override { return command_->tooltip(); }
+    std::string message() override { return command_->message(); }
+    std::string helpFile() override { return command_->helpFile(); }
+    std::int32_t helpContextId() override { return command_->helpContextId(); }
+    std::int32_t bitmap() override { return command_->bitmap(); }
+    std::string category() override { return command_->category(); }
+    void onCreate(const ComPtr<IUnknown>& hook) override { command_->onCreate(hook); }
+    void onClick() override { command_->onClick(); }
+
+    const CLSID& clsid() const { return clsid_; }
+    const ComPtr<ICommand>& command() const { return command_; }
+
+private:
+    std::string id_;
+    CLSID clsid_;
+    ComPtr<ICommand> command_;
+};
+
+struct HostApplication::Button {
+    ComPtr<CommandItem> item;
+    QPointer<QAction> action;
+};
+
+struct HostApplication::ContentsTab {
+    ComPtr<IContentsView> view;
+    QPointer<QWidget> page;
+};
+
+class HostApplication::Object final
+    : public host::framework::Object<IHostApplication, IHostApplicationOutput, IHostCommandBars> {
+public:
+    explicit Object(HostApplication* owner) : owner_(owner) {}
+    void detach() { owner_ = nullptr; }
+
+    HostApplication& owner() const {
+        if (!owner_)
+            fail(E_UNEXPECTED, "The application has ended");
+        return *owner_;
+    }
+
+    // IHostApplication
+    std::string name() const override { return "Plotvane"; }
+    ComPtr<IHostDocument> document() const override { return owner_ ? owner_->document_ : nullptr; }
+    std::int32_t hWnd() const override {
+        return owner_ && owner_->mainWindow_ ? hwndOf(owner_->mainWindow_) : 0;
+    }
+    ComPtr<IHostStatusBar> statusBar() override { return statusBar_; }
+    ComPtr<IHostTemplateList> templates() const override {
+        std::string path = owner().documentPath();
+        if (path.empty())
+            path = QDir::current().filePath("Untitled.kvd").toStdString();
+        return makeObject<TemplateList>(std::vector<std::string>{path});
+    }
+    ComPtr<IExtension> findExtensionByName(const std::string& name) const override {
+        for (auto& e : owner().extensions_) {
+            std::string n;
+            if (guarded("IExtension::name", [&] { n = e->name(); }) && n == name)
+                return e;
+        }
+        return nullptr;
+    }
+    ComPtr<ICommand> currentTool() const override { return owner().currentToolCommand(); }
+    void setCurrentTool(const ComPtr<IUnknown>& tool) override { owner().setCurrentTool(tool); }
+    void showDialog(int dialog, const host::com::Variant& argument) override {
+        if (owner().dialogs_)
+            owner().dialogs_->show(dialog, argument);
+    }
+    bool isDialogVisible(int dialog) const override {
+        return owner().dialogs_ && owner().dialogs_->visible(dialog);
+    }
+    ComPtr<IHostCommandBars> commandBars() const override { return const_cast<Object*>(this); }
+
+    // IHostApplicationOutput
+    ComPtr<IHostPrinter> printer() const override { return printer_; }
+    void setPrinter(const ComPtr<IHostPrinter>& printer) override { printer_ = printer; }
+    ComPtr<IHostDisplay> display() const override {
+        auto doc = document();
+        auto view = doc ? doc->activeView() : nullptr;
+        return view ? view->screenDisplay() : nullptr;
+    }
+
+    // IHostCommandBars
+    ComPtr<IHostCommandItem> find(const ComPtr<IHostUid>& id, bool, bool) override {
+        host::com::need(id.get());
+        GUID clsid = id->guid();
+        for (auto& b : owner().buttons_)
+            if (b->item->clsid() == clsid)
+                return b->item;
+        return nullptr;
+    }
+
+    StatusBar& status() { return *statusBar_; }
+
+private:
+    HostApplication* owner_;
+    ComPtr<StatusBar> statusBar_ = makeObject<StatusBar>();
+    ComPtr<IHostPrinter> printer_;
+};
+
+namespace {
+
+// What the framework lends the document: its command bars and the shown contents view.
+class Services final : public host::carto::DocumentServices {
+public:
+    explicit Services(HostApplication* app) : app_(app) {}
+    ComPtr<IUnknown> commandBars() override {
+        return app_->application() ? app_->application()->commandBars() : nullptr;
+    }
+    ComPtr<IUnknown> currentContentsView() override { return app_->currentContentsView(); }
+
+private:
+    HostApplication* app_;
+};
+
+std::map<HostApplication*, std::unique_ptr<Services>>& services() {
+    static std::map<HostApplication*, std::unique_ptr<Services>> s;
+    return s;
+}
+
+} // namespace
+
+HostApplication* runningApplication() {
+    return g_running;
+}
+
+bool HostApplication::guarded(const std::string& what, const std::function<void()>& f) {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        std::string text = describeFailure();
+        try {
+            host::ui::service().message(what + " - " + text, "", host::ui::Buttons::Ok,
+                                        host::ui::Icon::Exclamation);
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+HostApplication::HostApplication() : object_(makeObject<Object>(this)) {
+    object_->status().listener = [this](int pane, const std::string& text) {
+        if (pane == 0 && onStatusMessage)
+            onStatusMessage(text);
+    };
+    tabs_ = new QTabWidget();
+    tabs_->setObjectName("contents");
+    tabs_->setDocumentMode(true);
+    tabSwitch_ = QObject::connect(tabs_.data(), &QTabWidget::currentChanged,
+                                  [this](int i) { tabChanged(i); });
+}
+
+HostApplication::~HostApplication() {
+    shutdown();
+    object_->detach();
+    QObject::disconnect(tabSwitch_);
+    if (tabs_ && !tabs_->parent())
+        delete tabs_.data();
+}
+
+ComPtr<IHostApplication> HostApplication::application() const {
+    return object_;
+}
+ComPtr<IHostDocument> HostApplication::document() const {
+    return document_;
+}
+
+std::string HostApplication::documentPath() const {
+    auto file = document_.as<IHostDocumentFile>();
+    return file ? file->filePath() : "";
+}
+
+void HostApplication::setMainWindow(QWidget* window) {
+    mainWindow_ = window;
+}
+
+void HostApplication::setHostDialogs(std::unique_ptr<HostDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
+
+void HostApplication::addHostTab(QWidget* page, const QString& caption) {
+    if (tabs_)
+        tabs_->insertTab(hostTabs_++, page, caption);
+}
+
+void HostApplication::startup(const std::string& documentPath) {
+    if (running_)
+        return;
+    running_ = true;
+    g_running = this;
+    document_ = host::carto::HostDocument::create();
+    auto& s = services()[this];
+    s = std::make_unique<Services>(this);
+    host::carto::setDocumentServices(document_, s.get());
+
+    createExtensions();
+    createContentsViews();
+    createToolBars();
+    updateCommands();
+
+    if (!documentPath.empty())
+        guarded("Open document " + documentPath, [&] { openDocument(documentPath); });
+}
+
+void HostApplication::createExtensions() {
+    auto app = ComPtr<IUnknown>(object_.as<IUnknown>());
+    for (const CLSID& clsid : host::com::categoryClasses(CATID_HostExtensions)) {
+        std::string what = "Extension " + host::com::guidToString(clsid);
+        guarded(what, [&] {
+            auto ext = host::com::create<IExtension>(clsid);
+            // Findable by name from its own start-up on; left out when that fails.
+            extensions_.push_back(ext);
+            try {
+                ext->startup(host::com::Variant(app));
+            } catch (...) {
+                extensions_.pop_back();
+                throw;
+            }
+            if (auto persist = ext.as<IPersistVariant>())
+                if (auto file = document_.as<IHostDocumentFile>())
+                    file->addPersistentExtension(persist);
+        });
+    }
+}
+
+void HostApplication::createContentsViews() {
+    for (const CLSID& clsid : host::com::categoryClasses(CATID_HostContentsViews)) {
+        std::string what = "Contents view " + host::com::guidToString(clsid);
+        guarded(what, [&] {
+            auto view = host::com::create<IContentsView>(clsid);
+            std::string caption = view->name();
+            QWidget* page = widget(view->hWnd());
+            if (!page)
+                fail(E_HANDLE, "The contents view has no window");
+            auto tab = std::make_unique<ContentsTab>();
+            tab->view = view;
+            tab->page = page;
+            views_.push_back(std::move(tab));
+            if (tabs_)
+                tabs_->addTab(page, QString::fromStdString(caption));
+        });
+    }
+    // The tab shown first is active from the start.
+    if (tabs_)
+        tabChanged(tabs_->currentIndex());
+}
+
+void HostApplication::createToolBars() {
+    auto app = ComPtr<IUnknown>(object_.as<IUnknown>());
+    auto createCommand = [&](const std::string& progId, QToolBar* bar, bool group) {
+        auto clsid = host::com::clsidFromProgId(progId);
+        if (!clsid) {
+            // A slot whose class is not installed keeps its place as a disabled button; it
+            // is not worth a box at every start.
+            std::cerr << "plotvane: note: " << progId << " is not installed\n";
+            if (bar) {
+                if (group && !bar->actions().isEmpty())
+                    bar->addSeparator();
+                QAction* placeholder = bar->addAction(QString::fromStdString(progId));
+                placeholder->setObjectName(QString::fromStdString(progId));
+                placeholder->setToolTip(QString::fromStdString(progId + " (not installed)"));
+                placeholder->setEnabled(false);
+            }
+            return;
+        }
+        guarded("Command " + progId, [&] {
+            auto command = host::com::create<ICommand>(*clsid);
+            auto item = makeObject<CommandItem>(progId, *clsid, command);
+            auto button = std::make_unique<Button>();
+            button->item = item;
+            buttons_.push_back(std::move(button));
+            command->onCreate(app);
+            if (!bar)
+                return;
+            if (group && !bar->actions().isEmpty())
+                bar->addSeparator();
+            QAction* action = bar->addAction(QString::fromStdString(command->caption()));
+            action->setObjectName(QString::fromStdString(progId));
+            action->setToolTip(QString::fromStdString(command->tooltip()));
+            action->setStatusTip(QString::fromStdString(command->message()));
+            if (std::int32_t h = command->bitmap())
+                action->setIcon(QIcon(bitmap(h)));
+            action->setCheckable(bool(command.as<ITool>()));
+            buttons_.back()->action = action;
+            ComPtr<CommandItem> keep = item;
+            QObject::connect(action, &QAction::triggered, [this, keep] {
+                guarded(keep->id(), [&] {
+                    auto command = keep->command();
+                    if (!command->enabled()) {
+                        updateCommands();
+                        return;
+                    }
+                    command->onClick();
+                    if (command.as<ITool>())
+                        setCurrentTool(command);
+                });
+                updateCommands();
+            });
+        });
+    };
+
+    for (const CLSID& clsid : host::com::categoryClasses(CATID_HostToolBars)) {
+        guarded("Toolbar " + host::com::guidToString(clsid), [&] {
+            auto def = host::com::create<IToolBarDef>(clsid);
+            auto* bar = new QToolBar(QString::fromStdString(def->caption()));
+            bar->setObjectName(QString::fromStdString(def->name()));
+            toolBars_.push_back(bar);
+            int n = def->itemCount();
+            for (int i = 0; i < n; ++i) {
+                auto itemDef = makeObject<ItemDef>();
+                def->itemInfo(i, itemDef);
+                if (!itemDef->id().empty())
+                    createCommand(itemDef->id(), bar, itemDef->group());
+            }
+        });
+    }
+    // Commands of the category that no toolbar named are made too, so the command bars
+    // find them.
+    for (const CLSID& clsid : host::com::categoryClasses(CATID_HostCommands)) {
+        bool made = std::any_of(buttons_.begin(), buttons_.end(),
+                                [&](auto& b) { return b->item->clsid() == clsid; });
+        if (made)
+            continue;
+        auto progId = host::com::progIdFromClsid(clsid);
+        createCommand(progId ? *progId : host::com::guidToString(clsid), nullptr, false);
+    }
+}
+
+std::vector<ComPtr<IContentsView>> HostApplication::contentsViews() const {
+    std::vector<ComPtr<IContentsView>> out;
+    for (auto& t : views_)
+        out.push_back(t->view);
+    return out;
+}
+
+std::vector<QToolBar*> HostApplication::toolBars() const {
+    return toolBars_;
+}
+
+ComPtr<ICommand> HostApplication::command(const std::string& progId) const {
+    for (auto& b : buttons_)
+        if (b->item->id() == progId)
+            return b->item->command();
+    return nullptr;
+}
+
+QAction* HostApplication::commandAction(const std::string& progId) const {
+    for (auto& b : buttons_)
+        if (b->item->id() == progId)
+            return b->action.data();
+    return nullptr;
+}
+
+ComPtr<IContentsView> HostApplication::currentContentsView() const {
+    int i = tabs_ ? tabs_->currentIndex() - hostTabs_ : -1;
+    if (i < 0 || i >= int(views_.size()))
+        return nullptr;
+    return views_[std::size_t(i)]->view;
+}
+
+void HostApplication::tabChanged(int index) {
+    if (!running_)
+        return;
+    auto viewAt = [&](int tab) -> ComPtr<IContentsView> {
+        int i = tab - hostTabs_;
+        return i >= 0 && i < int(views_.size()) ? views_[std::size_t(i)]->view : nullptr;
+    };
+    if (auto old = viewAt(activeTab_))
+        guarded("IContentsView::deactivate", [&] { old->deactivate(); });
+    activeTab_ = index;
+    if (auto now = viewAt(index))
+        guarded("IContentsView::activate", [&] { now->activate(hwndOf(tabs_.data()), document_); });
+}
+
+ComPtr<ITool> HostApplication::currentTool() const {
+    return currentTool_.as<ITool>();
+}
+
+ComPtr<ICommand> HostApplication::currentToolCommand() const {
+    return currentTool_.as<ICommand>();
+}
+
+void HostApplication::setCurrentTool(const ComPtr<IUnknown>& tool) {
+    ComPtr<IUnknown> next;
+    if (tool) {
+        // A command item stands for its command.
+        if (auto item = tool.as<IHostCommandItem>()) {
+            for (auto& b : buttons_)
+                if (host::com::sameObject(b->item.get(), item.get()))
+                    next = b->item->command();
+        } else {
+            next = tool;
+        }
+        if (!next.as<ITool>())
+            fail(E_INVALIDARG, "The command is not a tool");
+    }
+    if (host::com::sameObject(next.get(), currentTool_.get()))
+        return;
+    if (auto old = currentTool()) {
+        bool off = true;
+        guarded("ITool::deactivate", [&] { off = old->deactivate(); });
+        if (!off)
+            return;
+    }
+    currentTool_ = next;
+    updateCommands();
+    if (onToolChanged)
+        onToolChanged();
+}
+
+void HostApplication::updateCommands() {
+    for (auto& b : buttons_) {
+        if (!b->action)
+            continue;
+        auto& command = b->item->command();
+        bool enabled = true, checked = false;
+        guarded(b->item->id(), [&] {
+            enabled = command->enabled();
+            checked = command->checked();
+        });
+        if (command.as<ITool>())
+            checked = checked || host::com::sameObject(command.get(), currentTool_.get());
+        b->action->setEnabled(enabled);
+        b->action->setChecked(checked);
+    }
+}
+
+void HostApplication::newDocument() {
+    host::com::need(document_.get());
+    document_.as<IHostDocumentFile>()->newDocument();
+    refreshContentsViews();
+}
+
+void HostApplication::openDocument(const std::string& path) {
+    host::com::need(document_.get());
+    document_.as<IHostDocumentFile>()->open(path);
+    refreshContentsViews();
+}
+
+void HostApplication::refreshContentsViews() {
+    for (auto& t : views_)
+        guarded("IContentsView::refresh", [&] { t->view->refresh(host::com::Variant()); });
+}
+
+void HostApplication::saveDocument() {
+    host::com::need(document_.get());
+    document_.as<IHostDocumentFile>()->save();
+}
+
+void HostApplication::saveDocumentAs(const std::string& path) {
+    host::com::need(document_.get());
+    document_.as<IHostDocumentFile>()->saveAs(path);
+}
+
+void HostApplication::closeForExit() {
+    // The document offers no bare close: a new empty document fires closeDocument (and
+    // newDocument after it), with every view and extension still alive.
+    if (auto file = document_.as<IHostDocumentFile>())
+        guarded("Close document", [&] { file->newDocument(); });
+}
+
+void HostApplication::shutdown() {
+    if (!running_)
+        return;
+    closeForExit();
+
+    // Contents views: the tab shown is deactivated, each page leaves the table of contents
+    // (the view's maker owns it), then the views are released.
+    if (auto view = currentContentsView())
+        guarded("IContentsView::deactivate", [&] { view->deactivate(); });
+    activeTab_ = -1;
+    running_ = false; // no activation while tabs go
+    for (auto& t : views_) {
+        if (t->page && tabs_) {
+            int i = tabs_->indexOf(t->page.data());
+            if (i >= 0)
+                tabs_->removeTab(i);
+        }
+        if (t->page)
+            t->page->setParent(nullptr);
+    }
+    while (!views_.empty()) {
+        auto tab = std::move(views_.back());
+        views_.pop_back();
+        tab->view = nullptr;
+    }
+
+    // Toolbars and commands.
+    currentTool_ = nullptr;
+    for (QToolBar* bar : toolBars_)
+        delete bar;
+    toolBars_.clear();
+    buttons_.clear();
+
+    // Extensions last, in the order they started.
+    auto file = document_.as<IHostDocumentFile>();
+    for (auto& ext : extensions_) {
+        if (auto persist = ext.as<IPersistVariant>(); persist && file)
+            file->removePersistentExtension(persist);
+        guarded("IExtension::shutdown", [&] { ext->shutdown(); });
+    }
+    extensions_.clear();
+
+    host::carto::setDocumentServices(document_, nullptr);
+    services().erase(this);
+    document_ = nullptr;
+    if (g_running == this)
+        g_running = nullptr;
+}
+
+} // namespace host::framework

@@ -1,0 +1,237 @@
+#include "host/framework/QtUiService.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDate>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace host::framework {
+
+using host::ui::Answer;
+using host::ui::Buttons;
+using host::ui::Icon;
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// Qt wants "Description (*.a *.b)"; the system writes "Description (*.a)|*.a" pairs, and the
+// description does not always show its pattern.
+QStringList filterList(const std::string& filters) {
+    QStringList out;
+    auto parts = split(filters, '|');
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = QString::fromStdString(parts[i]);
+        QString pattern = QString::fromStdString(parts[i + 1]).replace(';', ' ');
+        if (!name.contains('('))
+            name += " (" + pattern + ")";
+        out << name;
+    }
+    return out;
+}
+
+QMessageBox::StandardButtons standardButtons(Buttons b) {
+    switch (b) {
+    case Buttons::Ok:
+        return QMessageBox::Ok;
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+Answer answerOf(int button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Abort:
+        return Answer::Abort;
+    case QMessageBox::Retry:
+        return Answer::Retry;
+    case QMessageBox::Ignore:
+        return Answer::Ignore;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+QMessageBox::Icon iconOf(Icon i) {
+    switch (i) {
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QString qtFilters(const std::string& filters) {
+    return filterList(filters).join(";;");
+}
+
+QtUiService::QtUiService() {
+    previous_ = host::ui::setService(this);
+}
+
+QtUiService::~QtUiService() {
+    setScreenPointer(0);
+    host::ui::setService(previous_);
+}
+
+Answer QtUiService::message(const std::string& text, const std::string& title, Buttons buttons,
+                            Icon icon) {
+    QMessageBox box(iconOf(icon), QString::fromStdString(title.empty() ? "Plotvane" : title),
+                    QString::fromStdString(text), standardButtons(buttons), owner_.data());
+    // A busy pointer must not hide the box's buttons.
+    bool busy = pointerSet_;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    int result = box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    // Closing a box by its title bar answers its cancel (or only) button.
+    if (result == 0 || result == -1)
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    return answerOf(result);
+}
+
+void QtUiService::beep() {
+    QApplication::beep();
+}
+
+int QtUiService::execModal(QWidget* dialog) {
+    if (!dialog)
+        return -1;
+    if (auto* d = qobject_cast<QDialog*>(dialog)) {
+        int r = d->exec();
+        return r == QDialog::Rejected && !d->property("pvResult").isValid() ? -1 : r;
+    }
+    // A plain form: modal until it hides (the forms hide or unload themselves).
+    QPointer<QWidget> w(dialog);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    QEventLoop loop;
+    while (w && w->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (!w)
+        return -1;
+    w->setWindowModality(Qt::NonModal);
+    QVariant r = w->property("pvResult");
+    return r.isValid() ? r.toInt() : -1;
+}
+
+void QtUiService::showModeless(QWidget* widget, QWidget* owner) {
+    if (!widget)
+        return;
+    if (owner && widget->parentWidget() != owner && widget->isWindow())
+        widget->setParent(owner, widget->windowFlags() | Qt::Window);
+    widget->show();
+    widget->raise();
+}
+
+void QtUiService::setTopmost(QWidget* widget, bool topmost) {
+    if (!widget)
+        return;
+    bool shown = widget->isVisible();
+    widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown)
+        widget->show();
+}
+
+std::optional<host::ui::FileChoice> QtUiService::saveFileName(const host::ui::FileDialog& r) {
+    QFileDialog d(owner_.data(), QString::fromStdString(r.title));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters = filterList(r.filters);
+    d.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
+        d.selectNameFilter(filters[r.filterIndex - 1]);
+    if (!r.proposedName.empty())
+        d.selectFile(QString::fromStdString(r.proposedName));
+    if (!r.askOverwrite)
+        d.setOption(QFileDialog::DontConfirmOverwrite);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return std::nullopt;
+    return host::ui::FileChoice{d.selectedFiles().front().toStdString(),
+                                int(filters.indexOf(d.selectedNameFilter())) + 1};
+}
+
+std::optional<host::ui::FileChoice> QtUiService::openFileName(const host::ui::FileDialog& r) {
+    QFileDialog d(owner_.data(), QString::fromStdString(r.title));
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    QStringList filters = filterList(r.filters);
+    d.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
+        d.selectNameFilter(filters[r.filterIndex - 1]);
+    if (!r.proposedName.empty())
+        d.setDirectory(QString::fromStdString(r.proposedName));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return std::nullopt;
+    return host::ui::FileChoice{d.selectedFiles().front().toStdString(),
+                                int(filters.indexOf(d.selectedNameFilter())) + 1};
+}
+
+void QtUiService::processEvents() {
+    QCoreApplication::processEvents();
+}
+
+void QtUiService::setScreenPointer(int code) {
+    if (pointerSet_) {
+        QApplication::restoreOverrideCursor();
+        pointerSet_ = false;
+    }
+    if (code == 11 || code == 13) {
+        QApplication::setOverrideCursor(code == 11 ? Qt::WaitCursor : Qt::BusyCursor);
+        pointerSet_ = true;
+    }
+}
+
+host::ui::Date QtUiService::today() {
+    QDate d = QDate::currentDate();
+    return {d.year(), d.month(), d.day()};
+}
+
+} // namespace host::framework
