@@ -6,15 +6,7 @@
 namespace kolt {
 
 std::string CurrentErrorDescription() {
-    try {
-        throw;
-    } catch (const host::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unexpected failure";
-    }
+    return host::com::currentExceptionDescription();
 }
 
 void ShowError(const char* procedure, int step) {

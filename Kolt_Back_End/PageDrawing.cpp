@@ -35,6 +35,19 @@ HRESULT Abandon(const std::string& message) {
     return kSystemError;
 }
 
+// One layer of a name search: a composite is searched through `inside`, a feature layer
+// matches when its upper-cased name is `wanted`.
+template <class Inside>
+ComPtr<IFeatureLayer> MatchLayer(const ComPtr<IHostLayer>& layer, const std::string& wanted,
+                                 Inside&& inside) {
+    if (auto group = layer.as<IHostCompositeLayer>())
+        return inside(group.get());
+    if (auto featureLayer = layer.as<IFeatureLayer>())
+        if (UpperCase(layer->name()) == wanted)
+            return featureLayer;
+    return nullptr;
+}
+
 } // namespace
 
 HRESULT OruMapPage::DrawPage(IHostDocument** pDoc, IOruMapSeries** pOruMapSeries,
@@ -218,14 +231,11 @@ ComPtr<IFeatureLayer> OruMapPage::FindLayer(const std::string& sName, IHostDataF
             // The loop index is 16 bits wide.
             if (i > 32767)
                 throw host::Error(DISP_E_OVERFLOW, "FindLayer", "Overflow");
-            ComPtr<IHostLayer> layer = pMap->layer(i);
-            if (auto group = layer.as<IHostCompositeLayer>()) {
-                if (auto found = FindLayerInComposite(group.get(), sName, pMap))
-                    return found;
-            } else if (auto featureLayer = layer.as<IFeatureLayer>()) {
-                if (UpperCase(layer->name()) == wanted)
-                    return featureLayer;
-            }
+            auto found = MatchLayer(pMap->layer(i), wanted, [&](IHostCompositeLayer* group) {
+                return FindLayerInComposite(group, sName, pMap);
+            });
+            if (found)
+                return found;
         }
     } catch (...) {
         kolt::ShowError("FindLayer", 0);
@@ -240,14 +250,11 @@ ComPtr<IFeatureLayer> OruMapPage::FindLayerInComposite(IHostCompositeLayer* pCom
         const std::string wanted = UpperCase(sName);
         need(pCompLayer);
         for (int i = 0; i < pCompLayer->count(); ++i) {
-            ComPtr<IHostLayer> layer = pCompLayer->layer(i);
-            if (auto group = layer.as<IHostCompositeLayer>()) {
-                if (auto found = FindLayerInComposite(group.get(), sName, pMap))
-                    return found;
-            } else if (auto featureLayer = layer.as<IFeatureLayer>()) {
-                if (UpperCase(layer->name()) == wanted)
-                    return featureLayer;
-            }
+            auto found = MatchLayer(pCompLayer->layer(i), wanted, [&](IHostCompositeLayer* group) {
+                return FindLayerInComposite(group, sName, pMap);
+            });
+            if (found)
+                return found;
         }
     } catch (...) {
         kolt::ShowError("CompositeLayer", 0);

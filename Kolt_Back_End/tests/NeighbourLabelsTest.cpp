@@ -32,6 +32,21 @@ struct Label {
     int horizontalAlignment = -1, verticalAlignment = -1;
 };
 
+// The labels of the centre tile's eight neighbours on an unturned frame.
+const std::map<std::string, Placement>& aroundB2() {
+    static const std::map<std::string, Placement> placements{
+        {"B1", kOnBottom},
+        {"A2", kOnLeft},
+        {"C2", kOnRight},
+        {"B3", kOnTop},
+        {"A1", {kLeft, kBottom, 90, 3}},
+        {"A3", {kLeft, kTop, 90, 3}},
+        {"C'3", {kRight, kTop, 0, 3}},
+        {"C1", {kRight, kBottom, 270, 3}},
+    };
+    return placements;
+}
+
 void setRotation(IOruMapPage* page, double degrees) {
     page->put_PageRotation(&degrees);
 }
@@ -78,16 +93,7 @@ TEST_F(NeighbourLabelsTest, EightNeighboursOnTheSidesFacingThem) {
     ASSERT_EQ(draw("B2"), S_OK);
     // Corner neighbours go to a corner: of two sides at the same distance the lower-numbered
     // (left 0, top 1, right 2, bottom 3) wins.
-    expectPlacements({
-        {"B1", kOnBottom},
-        {"A2", kOnLeft},
-        {"C2", kOnRight},
-        {"B3", kOnTop},
-        {"A1", {kLeft, kBottom, 90, 3}},
-        {"A3", {kLeft, kTop, 90, 3}},
-        {"C'3", {kRight, kTop, 0, 3}},
-        {"C1", {kRight, kBottom, 270, 3}},
-    });
+    expectPlacements(aroundB2());
     EXPECT_TRUE(messages().empty());
 
     // The next page replaces them.
@@ -130,16 +136,7 @@ TEST_F(NeighbourLabelsTest, PageRotationIsIgnoredWhileTheSeriesDoesNotTurnTheFra
     setRotation(page("B2").get(), 90);
     ASSERT_EQ(draw("B2"), S_OK);
     EXPECT_EQ(rotationOf(detail.get()), 0);
-    expectPlacements({
-        {"B1", kOnBottom},
-        {"A2", kOnLeft},
-        {"C2", kOnRight},
-        {"B3", kOnTop},
-        {"A1", {kLeft, kBottom, 90, 3}},
-        {"A3", {kLeft, kTop, 90, 3}},
-        {"C'3", {kRight, kTop, 0, 3}},
-        {"C1", {kRight, kBottom, 270, 3}},
-    });
+    expectPlacements(aroundB2());
 }
 
 TEST_F(NeighbourLabelsTest, DirectionIsTakenFromTheDetailFrameNotTheFocusFrame) {

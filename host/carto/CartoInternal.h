@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace host::carto {
 using host::com::makeObject;
@@ -22,6 +23,18 @@ using Json = nlohmann::json;
 [[noreturn]] inline void fail(HRESULT hr, const std::string& source, const std::string& text) {
     throw host::Error(hr, source, text);
 }
+
+// A reset/next enumerator over a snapshot of items.
+template <class Enum, class Item> class VectorEnum final : public Object<Enum> {
+public:
+    explicit VectorEnum(std::vector<ComPtr<Item>> items) : items_(std::move(items)) {}
+    void reset() override { at_ = 0; }
+    ComPtr<Item> next() override { return at_ < items_.size() ? items_[at_++] : ComPtr<Item>(); }
+
+private:
+    std::vector<ComPtr<Item>> items_;
+    std::size_t at_ = 0;
+};
 
 // Copies through IHostCopy (null stays null).
 template <class T, class G> ComPtr<T> copyOf(const ComPtr<G>& object) {
@@ -40,6 +53,11 @@ Box boxOf(IHostGeometry* geometry); // empty geometry: all zero
 bool isEmptyBox(const Box& box);
 ComPtr<IHostEnvelope> envelopeOf(const Box& box);
 Box unionOf(const Box& a, const Box& b); // an all-zero box counts as empty
+// The union of the layers' extents.
+Box layersBox(const std::vector<ComPtr<IHostLayer>>& layers);
+// layers[i]; E_INVALIDARG "Bad layer index" from source when i is out of range.
+ComPtr<IHostLayer> layerAt(const std::vector<ComPtr<IHostLayer>>& layers, int i,
+                           const char* source);
 
 // JSON forms of host objects (symbols, colours, fonts, renderers, geometries, elements).
 // Elements of kinds that point at data frames store the frame's index in `frames`.

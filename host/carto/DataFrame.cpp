@@ -10,31 +10,8 @@ namespace {
 
 using namespace detail;
 
-class LayerEnum final : public Object<IHostLayerEnum> {
-public:
-    explicit LayerEnum(std::vector<ComPtr<IHostLayer>> items) : items_(std::move(items)) {}
-    void reset() override { at_ = 0; }
-    ComPtr<IHostLayer> next() override {
-        return at_ < items_.size() ? items_[at_++] : ComPtr<IHostLayer>();
-    }
-
-private:
-    std::vector<ComPtr<IHostLayer>> items_;
-    std::size_t at_ = 0;
-};
-
-class FeatureEnum final : public Object<IHostFeatureEnum> {
-public:
-    explicit FeatureEnum(std::vector<ComPtr<IHostFeature>> items) : items_(std::move(items)) {}
-    void reset() override { at_ = 0; }
-    ComPtr<IHostFeature> next() override {
-        return at_ < items_.size() ? items_[at_++] : ComPtr<IHostFeature>();
-    }
-
-private:
-    std::vector<ComPtr<IHostFeature>> items_;
-    std::size_t at_ = 0;
-};
+using LayerEnum = VectorEnum<IHostLayerEnum, IHostLayer>;
+using FeatureEnum = VectorEnum<IHostFeatureEnum, IHostFeature>;
 
 void collect(const ComPtr<IHostLayer>& layer, const IID* filter, bool recursive,
              std::vector<ComPtr<IHostLayer>>& out) {
@@ -64,11 +41,7 @@ public:
     std::string name() const override { return name_; }
     void setName(const std::string& v) override { name_ = v; }
     int layerCount() const override { return int(layers_.size()); }
-    ComPtr<IHostLayer> layer(int i) const override {
-        if (i < 0 || i >= int(layers_.size()))
-            fail(E_INVALIDARG, "IHostDataFrame", "Bad layer index");
-        return layers_[std::size_t(i)];
-    }
+    ComPtr<IHostLayer> layer(int i) const override { return layerAt(layers_, i, "IHostDataFrame"); }
     void addLayer(const ComPtr<IHostLayer>& l) override {
         host::com::need(l.get());
         layers_.insert(layers_.begin(), l);
@@ -158,12 +131,7 @@ public:
     ComPtr<IHostDisplay> screenDisplay() override { return display_; }
     ComPtr<IHostEnvelope> extent() const override { return transform_->visibleBounds(); }
     void setExtent(const ComPtr<IHostEnvelope>& e) override { transform_->setVisibleBounds(e); }
-    ComPtr<IHostEnvelope> fullExtent() const override {
-        Box b;
-        for (auto& l : layers_)
-            b = unionOf(b, boxOf(l->extent().get()));
-        return envelopeOf(b);
-    }
+    ComPtr<IHostEnvelope> fullExtent() const override { return envelopeOf(layersBox(layers_)); }
     ComPtr<IHostDataFrame> focusMap() const override {
         return ComPtr<IHostDataFrame>(const_cast<DataFrame*>(this));
     }

@@ -37,18 +37,7 @@ private:
     std::vector<ComPtr<IHostDataFrame>> items_;
 };
 
-class TableEnum final : public Object<IHostTableEnum> {
-public:
-    explicit TableEnum(std::vector<ComPtr<IHostDataset>> items) : items_(std::move(items)) {}
-    void reset() override { at_ = 0; }
-    ComPtr<IHostDataset> next() override {
-        return at_ < items_.size() ? items_[at_++] : ComPtr<IHostDataset>();
-    }
-
-private:
-    std::vector<ComPtr<IHostDataset>> items_;
-    std::size_t at_ = 0;
-};
+using TableEnum = VectorEnum<IHostTableEnum, IHostDataset>;
 
 bool contains(const std::vector<ComPtr<IHostDataFrame>>& v, IHostDataFrame* f) {
     return std::any_of(v.begin(), v.end(),

@@ -96,6 +96,12 @@ protected:
         e.geometry_ = copyOf<IHostGeometry>(geometry_);
         e.symbol_ = copyOf<Symbol>(symbol_);
     }
+    // copy() for an element whose whole state is the shape.
+    template <class E> ComPtr<IUnknown> shapeCopy() const {
+        auto e = makeObject<E>();
+        copyShapeTo(*e);
+        return ComPtr<IUnknown>(static_cast<IHostElement*>(e.get()));
+    }
 
     int kind_;
     ComPtr<IHostGeometry> geometry_;
@@ -142,11 +148,7 @@ public:
         : ShapeElement(geo::geometryPoint, geo::newPoint(), HostSimpleMarkerSymbol::create()) {}
     ComPtr<IHostMarkerSymbol> symbol() const override { return symbolCopy(); }
     void setSymbol(const ComPtr<IHostMarkerSymbol>& s) override { setSymbolCopy(s); }
-    ComPtr<IUnknown> copy() const override {
-        auto e = makeObject<MarkerElement>();
-        copyShapeTo(*e);
-        return ComPtr<IUnknown>(static_cast<IHostElement*>(e.get()));
-    }
+    ComPtr<IUnknown> copy() const override { return shapeCopy<MarkerElement>(); }
 
 private:
     Box bounds(double worldPerPoint) const override {
@@ -164,11 +166,7 @@ public:
         : ShapeElement(geo::geometryPolyline, geo::newPolyline(), HostSimpleLineSymbol::create()) {}
     ComPtr<IHostLineSymbol> symbol() const override { return symbolCopy(); }
     void setSymbol(const ComPtr<IHostLineSymbol>& s) override { setSymbolCopy(s); }
-    ComPtr<IUnknown> copy() const override {
-        auto e = makeObject<LineElement>();
-        copyShapeTo(*e);
-        return ComPtr<IUnknown>(static_cast<IHostElement*>(e.get()));
-    }
+    ComPtr<IUnknown> copy() const override { return shapeCopy<LineElement>(); }
 };
 
 template <class Kind>
@@ -179,11 +177,7 @@ public:
     FillElement() : Base(geo::geometryPolygon, geo::newPolygon(), HostSimpleFillSymbol::create()) {}
     ComPtr<IHostFillSymbol> symbol() const override { return this->symbolCopy(); }
     void setSymbol(const ComPtr<IHostFillSymbol>& s) override { this->setSymbolCopy(s); }
-    ComPtr<IUnknown> copy() const override {
-        auto e = makeObject<FillElement>();
-        this->copyShapeTo(*e);
-        return ComPtr<IUnknown>(static_cast<IHostElement*>(e.get()));
-    }
+    ComPtr<IUnknown> copy() const override { return this->template shapeCopy<FillElement>(); }
 };
 
 // The four corners of a rectangle in the order frames keep: LL, UL, UR, LR, then LL.

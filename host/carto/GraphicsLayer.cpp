@@ -40,16 +40,11 @@ public:
     bool visible() const override { return visible_; }
     void setVisible(bool v) override { visible_ = v; }
     ComPtr<IHostEnvelope> extent() const override {
-        Box b = elementsBox(list_.items());
-        for (auto& g : groups_)
-            b = unionOf(b, boxOf(g->extent().get()));
-        return envelopeOf(b);
+        return envelopeOf(unionOf(elementsBox(list_.items()), layersBox(groups_)));
     }
     int count() const override { return int(groups_.size()); }
     ComPtr<IHostLayer> layer(int i) const override {
-        if (i < 0 || i >= int(groups_.size()))
-            fail(E_INVALIDARG, "IHostCompositeLayer", "Bad layer index");
-        return groups_[std::size_t(i)];
+        return layerAt(groups_, i, "IHostCompositeLayer");
     }
     PV_CARTO_FORWARD_CONTAINER(list_)
     ComPtr<IHostLayer> addGroup(const std::string& name) override {

@@ -158,17 +158,10 @@ public:
     void setName(const std::string& v) override { name_ = v; }
     bool visible() const override { return visible_; }
     void setVisible(bool v) override { visible_ = v; }
-    ComPtr<IHostEnvelope> extent() const override {
-        Box b;
-        for (auto& l : layers_)
-            b = unionOf(b, boxOf(l->extent().get()));
-        return envelopeOf(b);
-    }
+    ComPtr<IHostEnvelope> extent() const override { return envelopeOf(layersBox(layers_)); }
     int count() const override { return int(layers_.size()); }
     ComPtr<IHostLayer> layer(int i) const override {
-        if (i < 0 || i >= int(layers_.size()))
-            fail(E_INVALIDARG, "IHostCompositeLayer", "Bad layer index");
-        return layers_[std::size_t(i)];
+        return layerAt(layers_, i, "IHostCompositeLayer");
     }
     void add(const ComPtr<IHostLayer>& l) override { layers_.push_back(host::com::need(l.get())); }
     void deleteLayer(const ComPtr<IHostLayer>& l) override {

@@ -11,18 +11,7 @@ namespace {
 using namespace detail;
 namespace geo = host::geometry;
 
-class ElementEnum final : public Object<IHostElementEnum> {
-public:
-    explicit ElementEnum(std::vector<ComPtr<IHostElement>> items) : items_(std::move(items)) {}
-    void reset() override { at_ = 0; }
-    ComPtr<IHostElement> next() override {
-        return at_ < items_.size() ? items_[at_++] : ComPtr<IHostElement>();
-    }
-
-private:
-    std::vector<ComPtr<IHostElement>> items_;
-    std::size_t at_ = 0;
-};
+using ElementEnum = VectorEnum<IHostElementEnum, IHostElement>;
 
 // Sheet geometry of a printer's paper, inches, in the paper's orientation.
 struct Sheet {

@@ -66,6 +66,20 @@ Box unionOf(const Box& a, const Box& b) {
             std::max(a.yMax, b.yMax)};
 }
 
+Box layersBox(const std::vector<ComPtr<IHostLayer>>& layers) {
+    Box b;
+    for (auto& l : layers)
+        b = unionOf(b, boxOf(l->extent().get()));
+    return b;
+}
+
+ComPtr<IHostLayer> layerAt(const std::vector<ComPtr<IHostLayer>>& layers, int i,
+                           const char* source) {
+    if (i < 0 || i >= int(layers.size()))
+        fail(E_INVALIDARG, source, "Bad layer index");
+    return layers[std::size_t(i)];
+}
+
 void ElementList::add(const ComPtr<IHostElement>& e) {
     host::com::need(e.get());
     items_.push_back(e);

@@ -138,6 +138,18 @@ HRESULT toHresult(const char* source) noexcept {
     }
 }
 
+std::string currentExceptionDescription() {
+    try {
+        throw;
+    } catch (const host::Error& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unexpected failure";
+    }
+}
+
 std::string describeHresult(HRESULT hr) {
     return describe(hr);
 }

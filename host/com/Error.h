@@ -54,6 +54,10 @@ std::string describeHresult(HRESULT hr);
 // info. Call only inside a catch block.
 HRESULT toHresult(const char* source = nullptr) noexcept;
 
+// The text of the exception being handled, for an error box: host::Error's description, any
+// other std::exception's what(), or "Unexpected failure". Call only inside a catch block.
+std::string currentExceptionDescription();
+
 // Throws E_POINTER "Object not set" when p is null; returns p.
 template <class T> T* need(T* p) {
     if (!p)

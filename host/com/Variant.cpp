@@ -79,6 +79,17 @@ void clearElements(SAFEARRAY* sa) {
     }
 }
 
+// The lowest or highest index of a vector's one dimension.
+HRESULT getBound(SAFEARRAY* sa, UINT dim, LONG* out, bool upper) {
+    if (!sa || !out)
+        return E_INVALIDARG;
+    if (dim != 1)
+        return DISP_E_BADINDEX;
+    const SAFEARRAYBOUND& b = sa->rgsabound[0];
+    *out = upper ? LONG(b.lLbound + LONG(b.cElements) - 1) : b.lLbound;
+    return S_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -241,21 +252,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* sa, SAFEARRAY** out) {
 }
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* sa, UINT dim, LONG* lb) {
-    if (!sa || !lb)
-        return E_INVALIDARG;
-    if (dim != 1)
-        return DISP_E_BADINDEX;
-    *lb = sa->rgsabound[0].lLbound;
-    return S_OK;
+    return getBound(sa, dim, lb, false);
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* sa, UINT dim, LONG* ub) {
-    if (!sa || !ub)
-        return E_INVALIDARG;
-    if (dim != 1)
-        return DISP_E_BADINDEX;
-    *ub = LONG(sa->rgsabound[0].lLbound + LONG(sa->rgsabound[0].cElements) - 1);
-    return S_OK;
+    return getBound(sa, dim, ub, true);
 }
 
 HRESULT SafeArrayAccessData(SAFEARRAY* sa, void** data) {

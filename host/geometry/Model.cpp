@@ -271,6 +271,14 @@ bool inUnit(double t, double len, double tol) {
     return t >= -tol / std::max(len, 1e-300) && t <= 1 + tol / std::max(len, 1e-300);
 }
 
+// The fraction of the point of segment a-b nearest p, when that point is within tol of p.
+bool nearOnSegment(const Vertex& a, const Vertex& b, const Segment& s, const Vertex& p, double tol,
+                   double& t) {
+    t = segmentNearest(a, b, s, p.x, p.y);
+    Vertex q = segmentPoint(a, b, s, t);
+    return hyp(p.x - q.x, p.y - q.y) <= tol;
+}
+
 } // namespace
 
 void segmentContacts(const Vertex& a1, const Vertex& b1, const Segment& s1, const Vertex& a2,
@@ -279,17 +287,15 @@ void segmentContacts(const Vertex& a1, const Vertex& b1, const Segment& s1, cons
     const Vertex* ends1[2] = {&a1, &b1};
     for (int i = 0; i < 2; ++i) {
         const Vertex& p = *ends1[i];
-        double t2 = segmentNearest(a2, b2, s2, p.x, p.y);
-        Vertex q = segmentPoint(a2, b2, s2, t2);
-        if (hyp(p.x - q.x, p.y - q.y) <= tol)
+        double t2;
+        if (nearOnSegment(a2, b2, s2, p, tol, t2))
             out.push_back({double(i), t2, p.x, p.y});
     }
     const Vertex* ends2[2] = {&a2, &b2};
     for (int i = 0; i < 2; ++i) {
         const Vertex& p = *ends2[i];
-        double t1 = segmentNearest(a1, b1, s1, p.x, p.y);
-        Vertex q = segmentPoint(a1, b1, s1, t1);
-        if (hyp(p.x - q.x, p.y - q.y) <= tol)
+        double t1;
+        if (nearOnSegment(a1, b1, s1, p, tol, t1))
             addContact(out, a1, b1, s1, t1, double(i), p.x, p.y, tol);
     }
     double len1 = segmentLength(a1, b1, s1), len2 = segmentLength(a2, b2, s2);
@@ -590,23 +596,29 @@ double curveLength(const Shape& s) {
 
 namespace {
 
-const Vertex* firstVertex(const Shape& s) {
+// Where a curve with no segments stands: its first vertex.
+const Vertex& loneVertex(const Shape& s) {
     for (const Part& p : s.parts)
         if (!p.points.empty())
-            return &p.points.front();
-    return nullptr;
+            return p.points.front();
+    fail(E_FAIL, "The curve is empty");
 }
 
 } // namespace
+
+Vertex offsetAlong(const Vertex& v, double t, double dx, double dy) {
+    Vertex q = v;
+    q.x += t * dx;
+    q.y += t * dy;
+    q.m = nan;
+    return q;
+}
 
 CurvePoint curvePointAt(const Shape& s, int extension, double d) {
     CurvePoint cp;
     auto segs = segmentsOf(s);
     if (segs.empty()) {
-        const Vertex* v = firstVertex(s);
-        if (!v)
-            fail(E_FAIL, "The curve is empty");
-        cp.p = *v;
+        cp.p = loneVertex(s);
         return cp;
     }
     const SegRef& first = segs.front();
@@ -616,9 +628,7 @@ CurvePoint curvePointAt(const Shape& s, int extension, double d) {
         segmentDirection(*first.a, *first.b, *first.s, 0, cp.dx, cp.dy);
         cp.p = *first.a;
         if ((extension & extensionAtFrom) && d < 0) {
-            cp.p.x += d * cp.dx;
-            cp.p.y += d * cp.dy;
-            cp.p.m = nan;
+            cp.p = offsetAlong(*first.a, d, cp.dx, cp.dy);
             cp.along = d;
         }
         return cp;
@@ -628,9 +638,7 @@ CurvePoint curvePointAt(const Shape& s, int extension, double d) {
         cp.p = *last.b;
         cp.along = total;
         if (extension & extensionAtTo) {
-            cp.p.x += (d - total) * cp.dx;
-            cp.p.y += (d - total) * cp.dy;
-            cp.p.m = nan;
+            cp.p = offsetAlong(*last.b, d - total, cp.dx, cp.dy);
             cp.along = d;
         }
         return cp;
@@ -655,11 +663,8 @@ CurvePoint curveNearest(const Shape& s, int extension, double x, double y) {
     CurvePoint best;
     auto segs = segmentsOf(s);
     if (segs.empty()) {
-        const Vertex* v = firstVertex(s);
-        if (!v)
-            fail(E_FAIL, "The curve is empty");
-        best.p = *v;
-        best.dist = hyp(x - v->x, y - v->y);
+        best.p = loneVertex(s);
+        best.dist = hyp(x - best.p.x, y - best.p.y);
         return best;
     }
     best.dist = std::numeric_limits<double>::infinity();
@@ -681,10 +686,7 @@ CurvePoint curveNearest(const Shape& s, int extension, double x, double y) {
         segmentDirection(*first.a, *first.b, *first.s, 0, dx, dy);
         double t = (x - first.a->x) * dx + (y - first.a->y) * dy;
         if (t < 0) {
-            Vertex q = *first.a;
-            q.x += t * dx;
-            q.y += t * dy;
-            q.m = nan;
+            Vertex q = offsetAlong(*first.a, t, dx, dy);
             double d = hyp(x - q.x, y - q.y);
             if (d < best.dist)
                 best = {q, t, dx, dy, d, false};
@@ -695,10 +697,7 @@ CurvePoint curveNearest(const Shape& s, int extension, double x, double y) {
         segmentDirection(*last.a, *last.b, *last.s, 1, dx, dy);
         double t = (x - last.b->x) * dx + (y - last.b->y) * dy;
         if (t > 0) {
-            Vertex q = *last.b;
-            q.x += t * dx;
-            q.y += t * dy;
-            q.m = nan;
+            Vertex q = offsetAlong(*last.b, t, dx, dy);
             double d = hyp(x - q.x, y - q.y);
             if (d < best.dist)
                 best = {q, last.start + last.len + t, dx, dy, d, false};
@@ -850,15 +849,11 @@ Shape joinParts(const Shape& a, const Shape& b, double tol) {
                 if (same(chain.points.back(), p.points.front())) {
                 } else if (same(chain.points.back(), p.points.back())) {
                     reversePart(p);
-                } else if (same(chain.points.front(), p.points.back())) {
-                    for (size_t k = 0; k < chain.segments.size(); ++k)
-                        p.add(chain.points[k + 1], chain.segments[k]);
-                    chain = std::move(p);
-                    used[j] = true;
-                    grown = true;
-                    continue;
-                } else if (same(chain.points.front(), p.points.front())) {
-                    reversePart(p);
+                } else if (bool endsHere = same(chain.points.front(), p.points.back());
+                           endsHere || same(chain.points.front(), p.points.front())) {
+                    // p goes before the chain, turned to end where the chain starts
+                    if (!endsHere)
+                        reversePart(p);
                     for (size_t k = 0; k < chain.segments.size(); ++k)
                         p.add(chain.points[k + 1], chain.segments[k]);
                     chain = std::move(p);

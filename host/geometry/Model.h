@@ -154,6 +154,8 @@ struct CurvePoint {
     bool right = false;
 };
 double curveLength(const Shape& s);
+// v moved t along the direction (dx, dy): a point off the curve, so it has no measure.
+Vertex offsetAlong(const Vertex& v, double t, double dx, double dy);
 CurvePoint curvePointAt(const Shape& s, int extension, double d);
 CurvePoint curveNearest(const Shape& s, int extension, double x, double y);
 Shape curvePiece(const Shape& s, double d1, double d2);

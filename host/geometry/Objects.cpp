@@ -181,41 +181,8 @@ public:
                 return this->referenced(pointFrom(it->points.back()));
         return nullptr;
     }
-    void setFromPoint(const ComPtr<IHostPoint>& p) override {
-        Vertex v = vertexOf(p);
-        Shape s = this->shapeValue();
-        if (s.empty()) {
-            s.parts.assign(1, Part{});
-            s.parts[0].add(v);
-        } else {
-            Part& part = s.parts.front();
-            if (part.points.size() == 1) {
-                part.points.insert(part.points.begin(), v);
-                part.segments.insert(part.segments.begin(), Segment{});
-            } else {
-                part.points.front() = v;
-                part.segments.front().arc = false; // a moved end no longer lies on the arc
-            }
-        }
-        this->assign(s);
-    }
-    void setToPoint(const ComPtr<IHostPoint>& p) override {
-        Vertex v = vertexOf(p);
-        Shape s = this->shapeValue();
-        if (s.empty()) {
-            s.parts.assign(1, Part{});
-            s.parts[0].add(v);
-        } else {
-            Part& part = s.parts.back();
-            if (part.points.size() == 1) {
-                part.add(v);
-            } else {
-                part.points.back() = v;
-                part.segments.back().arc = false;
-            }
-        }
-        this->assign(s);
-    }
+    void setFromPoint(const ComPtr<IHostPoint>& p) override { setEnd(p, true); }
+    void setToPoint(const ComPtr<IHostPoint>& p) override { setEnd(p, false); }
     double length() const override { return curveLength(this->shapeValue()); }
     bool isClosed() const override {
         Shape s = this->shapeValue();
@@ -256,10 +223,7 @@ public:
         requireFinite(length, "The tangent length");
         Shape s = this->shapeValue();
         CurvePoint cp = curvePointAt(s, extension, ratioDistance(s, distance, asRatio));
-        Vertex end = cp.p;
-        end.x += cp.dx * length;
-        end.y += cp.dy * length;
-        end.m = nan;
+        Vertex end = offsetAlong(cp.p, length, cp.dx, cp.dy);
         return this->referenced(newLine(pointFrom(cp.p), pointFrom(end)));
     }
     ComPtr<IHostPolyline> subcurve(double from, double to, bool asRatio) const override {
@@ -272,6 +236,33 @@ public:
     void reverseOrientation() override {
         Shape s = this->shapeValue();
         reverseShape(s);
+        this->assign(s);
+    }
+
+private:
+    // Moves the first point of the first part or the last of the last; an empty curve
+    // becomes that point alone.
+    void setEnd(const ComPtr<IHostPoint>& p, bool from) {
+        Vertex v = vertexOf(p);
+        Shape s = this->shapeValue();
+        if (s.empty()) {
+            s.parts.assign(1, Part{});
+            s.parts[0].add(v);
+        } else {
+            Part& part = from ? s.parts.front() : s.parts.back();
+            if (part.points.size() == 1) {
+                if (from) {
+                    part.points.insert(part.points.begin(), v);
+                    part.segments.insert(part.segments.begin(), Segment{});
+                } else {
+                    part.add(v);
+                }
+            } else {
+                (from ? part.points.front() : part.points.back()) = v;
+                // a moved end no longer lies on the arc
+                (from ? part.segments.front() : part.segments.back()).arc = false;
+            }
+        }
         this->assign(s);
     }
 };
@@ -343,10 +334,7 @@ public:
         Vertex o = vertexOf(from);
         requireFinite(radians, "The angle");
         requireFinite(distance, "The distance");
-        o.x += distance * std::cos(radians);
-        o.y += distance * std::sin(radians);
-        o.m = nan;
-        set(o);
+        set(offsetAlong(o, distance, std::cos(radians), std::sin(radians)));
     }
     void set(const Vertex& v) {
         v_ = v;

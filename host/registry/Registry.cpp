@@ -454,6 +454,43 @@ LONG copyName(const std::string& name, char* out, DWORD* cch) {
     return ERROR_SUCCESS;
 }
 
+// Runs f(state, handle) under the mutex for the handle hKey names.
+template <class F> LONG withHandle(HKEY hKey, F&& f) {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    Handle h;
+    if (!resolve(s, hKey, h))
+        return ERROR_INVALID_HANDLE;
+    return f(s, h);
+}
+
+// Runs f on the key a handle points to, as the hive is on disk now.
+template <class F> LONG readKey(HKEY hKey, F&& f) {
+    return withHandle(hKey, [&](State& s, Handle& h) -> LONG {
+        Hive* hive = current(s, h.file);
+        if (!hive)
+            return ERROR_BADDB;
+        Node* n = find(hive->root, h.path);
+        if (!n)
+            return ERROR_KEY_DELETED;
+        return f(*n);
+    });
+}
+
+// Changes the values of the key a handle opened for setting them (see change()).
+template <class F> LONG changeValues(HKEY hKey, F&& f) {
+    return withHandle(hKey, [&](State& s, Handle& h) -> LONG {
+        if (!(h.access & KEY_SET_VALUE))
+            return ERROR_ACCESS_DENIED;
+        return change(s, h.file, [&](Node& root, bool& dirty) -> LONG {
+            Node* n = find(root, h.path);
+            if (!n)
+                return ERROR_KEY_DELETED;
+            return f(*n, dirty);
+        });
+    });
+}
+
 } // namespace
 
 // ---- the calls -----------------------------------------------------------------------
@@ -464,21 +501,18 @@ LONG RegOpenKeyExA(HKEY hKey, const char* subKey, DWORD, REGSAM samDesired, PHKE
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle base;
-    if (!resolve(s, hKey, base))
-        return ERROR_INVALID_HANDLE;
-    Hive* hive = current(s, base.file);
-    if (!hive)
-        return ERROR_BADDB;
-    if (!find(hive->root, base.path))
-        return ERROR_KEY_DELETED;
-    Path path = joined(base.path, splitPath(subKey));
-    if (!find(hive->root, path))
-        return ERROR_FILE_NOT_FOUND;
-    *result = addHandle(s, Handle{base.file, std::move(path), samDesired});
-    return ERROR_SUCCESS;
+    return withHandle(hKey, [&](State& s, Handle& base) -> LONG {
+        Hive* hive = current(s, base.file);
+        if (!hive)
+            return ERROR_BADDB;
+        if (!find(hive->root, base.path))
+            return ERROR_KEY_DELETED;
+        Path path = joined(base.path, splitPath(subKey));
+        if (!find(hive->root, path))
+            return ERROR_FILE_NOT_FOUND;
+        *result = addHandle(s, Handle{base.file, std::move(path), samDesired});
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCreateKeyExA(HKEY hKey, const char* subKey, DWORD, char*, DWORD, REGSAM samDesired, void*,
@@ -486,103 +520,71 @@ LONG RegCreateKeyExA(HKEY hKey, const char* subKey, DWORD, char*, DWORD, REGSAM 
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = 0;
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle base;
-    if (!resolve(s, hKey, base))
-        return ERROR_INVALID_HANDLE;
-    Path path = joined(base.path, splitPath(subKey));
-    bool created = false;
-    LONG status = ERROR_SUCCESS;
-    Hive* hive = current(s, base.file);
-    if (!hive || !find(hive->root, path)) {
-        status = change(s, base.file, [&](Node& root, bool& dirty) -> LONG {
-            Node* n = find(root, base.path);
-            if (!n)
-                return ERROR_KEY_DELETED;
-            for (std::size_t i = base.path.size(); i < path.size(); ++i) {
-                Node* c = n->child(path[i]);
-                if (!c) {
-                    auto fresh = std::make_unique<Node>();
-                    fresh->name = path[i];
-                    c = fresh.get();
-                    n->children.push_back(std::move(fresh));
-                    dirty = created = true;
+    return withHandle(hKey, [&](State& s, Handle& base) -> LONG {
+        Path path = joined(base.path, splitPath(subKey));
+        bool created = false;
+        LONG status = ERROR_SUCCESS;
+        Hive* hive = current(s, base.file);
+        if (!hive || !find(hive->root, path)) {
+            status = change(s, base.file, [&](Node& root, bool& dirty) -> LONG {
+                Node* n = find(root, base.path);
+                if (!n)
+                    return ERROR_KEY_DELETED;
+                for (std::size_t i = base.path.size(); i < path.size(); ++i) {
+                    Node* c = n->child(path[i]);
+                    if (!c) {
+                        auto fresh = std::make_unique<Node>();
+                        fresh->name = path[i];
+                        c = fresh.get();
+                        n->children.push_back(std::move(fresh));
+                        dirty = created = true;
+                    }
+                    n = c;
                 }
-                n = c;
-            }
-            return ERROR_SUCCESS;
-        });
-    }
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (disposition)
-        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = addHandle(s, Handle{base.file, std::move(path), samDesired});
-    return ERROR_SUCCESS;
+                return ERROR_SUCCESS;
+            });
+        }
+        if (status != ERROR_SUCCESS)
+            return status;
+        if (disposition)
+            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *result = addHandle(s, Handle{base.file, std::move(path), samDesired});
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegQueryValueExA(HKEY hKey, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                       DWORD* cbData) {
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    Hive* hive = current(s, h.file);
-    if (!hive)
-        return ERROR_BADDB;
-    Node* n = find(hive->root, h.path);
-    if (!n)
-        return ERROR_KEY_DELETED;
-    auto* v = n->value(valueName ? valueName : "");
-    if (!v)
-        return ERROR_FILE_NOT_FOUND;
-    return copyOut(v->data, v->type, type, data, cbData);
+    return readKey(hKey, [&](Node& n) -> LONG {
+        auto* v = n.value(valueName ? valueName : "");
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        return copyOut(v->data, v->type, type, data, cbData);
+    });
 }
 
 LONG RegSetValueExA(HKEY hKey, const char* valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD cbData) {
     if (!data && cbData)
         return ERROR_INVALID_PARAMETER;
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    if (!(h.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::string name = valueName ? valueName : "";
     host::registry::Value value{type, std::vector<BYTE>(data, data + cbData)};
-    return change(s, h.file, [&](Node& root, bool& dirty) -> LONG {
-        Node* n = find(root, h.path);
-        if (!n)
-            return ERROR_KEY_DELETED;
-        if (auto* v = n->value(name))
+    return changeValues(hKey, [&](Node& n, bool& dirty) -> LONG {
+        if (auto* v = n.value(name))
             *v = value;
         else
-            n->values.emplace_back(name, value);
+            n.values.emplace_back(name, value);
         dirty = true;
         return ERROR_SUCCESS;
     });
 }
 
 LONG RegDeleteValueA(HKEY hKey, const char* valueName) {
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    if (!(h.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::string name = valueName ? valueName : "";
-    return change(s, h.file, [&](Node& root, bool& dirty) -> LONG {
-        Node* n = find(root, h.path);
-        if (!n)
-            return ERROR_KEY_DELETED;
-        for (auto it = n->values.begin(); it != n->values.end(); ++it)
+    return changeValues(hKey, [&](Node& n, bool& dirty) -> LONG {
+        for (auto it = n.values.begin(); it != n.values.end(); ++it)
             if (sameName(it->first, name)) {
-                n->values.erase(it);
+                n.values.erase(it);
                 dirty = true;
                 return ERROR_SUCCESS;
             }
@@ -591,39 +593,36 @@ LONG RegDeleteValueA(HKEY hKey, const char* valueName) {
 }
 
 static LONG deleteKey(HKEY hKey, const char* subKey, bool tree) {
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    Path rel = splitPath(subKey);
-    if (rel.empty() && !tree)
-        return ERROR_INVALID_PARAMETER;
-    return change(s, h.file, [&](Node& root, bool& dirty) -> LONG {
-        Node* n = find(root, h.path);
-        if (!n)
-            return ERROR_KEY_DELETED;
-        if (rel.empty()) { // empty the key itself
-            dirty = !n->children.empty() || !n->values.empty();
-            n->children.clear();
-            n->values.clear();
-            return ERROR_SUCCESS;
-        }
-        Path parentPath(rel.begin(), rel.end() - 1);
-        Node* parent = find(*n, parentPath);
-        Node* target = parent ? parent->child(rel.back()) : nullptr;
-        if (!target)
-            return ERROR_FILE_NOT_FOUND;
-        if (!tree && !target->children.empty())
-            return ERROR_ACCESS_DENIED;
-        auto& kids = parent->children;
-        for (auto it = kids.begin(); it != kids.end(); ++it)
-            if (it->get() == target) {
-                kids.erase(it);
-                break;
+    return withHandle(hKey, [&](State& s, Handle& h) -> LONG {
+        Path rel = splitPath(subKey);
+        if (rel.empty() && !tree)
+            return ERROR_INVALID_PARAMETER;
+        return change(s, h.file, [&](Node& root, bool& dirty) -> LONG {
+            Node* n = find(root, h.path);
+            if (!n)
+                return ERROR_KEY_DELETED;
+            if (rel.empty()) { // empty the key itself
+                dirty = !n->children.empty() || !n->values.empty();
+                n->children.clear();
+                n->values.clear();
+                return ERROR_SUCCESS;
             }
-        dirty = true;
-        return ERROR_SUCCESS;
+            Path parentPath(rel.begin(), rel.end() - 1);
+            Node* parent = find(*n, parentPath);
+            Node* target = parent ? parent->child(rel.back()) : nullptr;
+            if (!target)
+                return ERROR_FILE_NOT_FOUND;
+            if (!tree && !target->children.empty())
+                return ERROR_ACCESS_DENIED;
+            auto& kids = parent->children;
+            for (auto it = kids.begin(); it != kids.end(); ++it)
+                if (it->get() == target) {
+                    kids.erase(it);
+                    break;
+                }
+            dirty = true;
+            return ERROR_SUCCESS;
+        });
     });
 }
 
@@ -637,41 +636,23 @@ LONG RegDeleteTreeA(HKEY hKey, const char* subKey) {
 
 LONG RegEnumKeyExA(HKEY hKey, DWORD index, char* name, DWORD* cchName, DWORD*, char*, DWORD*,
                    void*) {
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    Hive* hive = current(s, h.file);
-    if (!hive)
-        return ERROR_BADDB;
-    Node* n = find(hive->root, h.path);
-    if (!n)
-        return ERROR_KEY_DELETED;
-    if (index >= n->children.size())
-        return ERROR_NO_MORE_ITEMS;
-    return copyName(n->children[index]->name, name, cchName);
+    return readKey(hKey, [&](Node& n) -> LONG {
+        if (index >= n.children.size())
+            return ERROR_NO_MORE_ITEMS;
+        return copyName(n.children[index]->name, name, cchName);
+    });
 }
 
 LONG RegEnumValueA(HKEY hKey, DWORD index, char* valueName, DWORD* cchValueName, DWORD*,
                    DWORD* type, BYTE* data, DWORD* cbData) {
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    Hive* hive = current(s, h.file);
-    if (!hive)
-        return ERROR_BADDB;
-    Node* n = find(hive->root, h.path);
-    if (!n)
-        return ERROR_KEY_DELETED;
-    if (index >= n->values.size())
-        return ERROR_NO_MORE_ITEMS;
-    auto& [k, v] = n->values[index];
-    if (LONG st = copyName(k, valueName, cchValueName); st != ERROR_SUCCESS)
-        return st;
-    return copyOut(v.data, v.type, type, data, cbData);
+    return readKey(hKey, [&](Node& n) -> LONG {
+        if (index >= n.values.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto& [k, v] = n.values[index];
+        if (LONG st = copyName(k, valueName, cchValueName); st != ERROR_SUCCESS)
+            return st;
+        return copyOut(v.data, v.type, type, data, cbData);
+    });
 }
 
 LONG RegCloseKey(HKEY hKey) {
@@ -865,12 +846,14 @@ LONG Key::deleteValue(std::string_view name) {
     return RegDeleteValueA(h_, std::string(name).c_str());
 }
 
-std::vector<std::string> Key::subkeyNames() const {
+namespace {
+// Every name an enumeration call gives, index by index, growing the buffer when a name is long.
+template <class Enum> std::vector<std::string> enumNames(Enum&& next) {
     std::vector<std::string> out;
     std::vector<char> buf(256);
     for (DWORD i = 0;; ++i) {
         DWORD n = DWORD(buf.size());
-        LONG st = RegEnumKeyExA(h_, i, buf.data(), &n, nullptr, nullptr, nullptr, nullptr);
+        LONG st = next(i, buf.data(), &n);
         if (st == ERROR_MORE_DATA) {
             buf.resize(n + 1);
             --i;
@@ -882,23 +865,18 @@ std::vector<std::string> Key::subkeyNames() const {
     }
     return out;
 }
+} // namespace
+
+std::vector<std::string> Key::subkeyNames() const {
+    return enumNames([this](DWORD i, char* name, DWORD* n) {
+        return RegEnumKeyExA(h_, i, name, n, nullptr, nullptr, nullptr, nullptr);
+    });
+}
 
 std::vector<std::string> Key::valueNames() const {
-    std::vector<std::string> out;
-    std::vector<char> buf(256);
-    for (DWORD i = 0;; ++i) {
-        DWORD n = DWORD(buf.size());
-        LONG st = RegEnumValueA(h_, i, buf.data(), &n, nullptr, nullptr, nullptr, nullptr);
-        if (st == ERROR_MORE_DATA) {
-            buf.resize(n + 1);
-            --i;
-            continue;
-        }
-        if (st != ERROR_SUCCESS)
-            break;
-        out.emplace_back(buf.data(), n);
-    }
-    return out;
+    return enumNames([this](DWORD i, char* name, DWORD* n) {
+        return RegEnumValueA(h_, i, name, n, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 LONG deleteTree(HKEY root, std::string_view path) {

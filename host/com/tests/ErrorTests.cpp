@@ -77,3 +77,22 @@ TEST(ErrorInfo, BelongsToItsThread) {
     EXPECT_EQ(errorInfo().description, "main thread");
     clearError();
 }
+
+TEST(ErrorInfo, CurrentExceptionDescriptionNamesWhatWasThrown) {
+    struct Case {
+        std::function<void()> body;
+        std::string description;
+    } cases[] = {
+        {[] { throw host::Error(PV_E_SYSTEM, "DrawPage", "no frame"); }, "no frame"},
+        {[] { throw std::runtime_error("disk full"); }, "disk full"},
+        {[] { throw 42; }, "Unexpected failure"},
+    };
+    for (auto& c : cases) {
+        try {
+            c.body();
+            FAIL();
+        } catch (...) {
+            EXPECT_EQ(currentExceptionDescription(), c.description);
+        }
+    }
+}

@@ -161,6 +161,9 @@ TEST(PolylineUnion, TouchingPartsJoinKeepingTheFirstDirectionAndMeasures) {
          "LINESTRING M (-10 0 -10, 0 0 0, 10 0 10)"},
         {"LINESTRING M (10 0 10, 0 0 0)", "LINESTRING M (-10 0 -10, 0 0 0)",
          "LINESTRING M (10 0 10, 0 0 0, -10 0 -10)"},
+        // both start at one point: the second is turned and put in front
+        {"LINESTRING M (0 0 0, 10 0 10)", "LINESTRING M (0 0 0, -10 0 -10)",
+         "LINESTRING M (-10 0 -10, 0 0 0, 10 0 10)"},
         // apart: two parts in order
         {"LINESTRING M (0 0 0, 10 0 10)", "LINESTRING M (50 0 50, 60 0 60)",
          "MULTILINESTRING M ((0 0 0, 10 0 10), (50 0 50, 60 0 60))"},

@@ -223,6 +223,27 @@ TEST(HostCurve, FromAndToOnAnEmptyPolylineMakeATwoPointLine) {
     EXPECT_EQ(line->toPoint()->y(), 6);
 }
 
+TEST(HostCurve, FromAndToMoveTheEndsOfTheFirstAndLastParts) {
+    auto line = wkt<IHostPolyline>("MULTILINESTRING ((0 0, 1 0), (5 5, 6 6, 7 7))");
+    line->setFromPoint(hg::newPoint(-1, 0));
+    line->setToPoint(hg::newPoint(8, 8));
+    auto pc = line.as<IHostPointCollection>();
+    const double expected[][2] = {{-1, 0}, {1, 0}, {5, 5}, {6, 6}, {8, 8}};
+    ASSERT_EQ(pc->pointCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pc->point(i)->x(), expected[i][0]) << i;
+        EXPECT_EQ(pc->point(i)->y(), expected[i][1]) << i;
+    }
+
+    // On a one-point curve the from point goes before it.
+    auto one = hg::newPolyline();
+    one->setToPoint(hg::newPoint(4, 6));
+    one->setFromPoint(hg::newPoint(1, 2));
+    EXPECT_EQ(one->fromPoint()->x(), 1);
+    EXPECT_EQ(one->toPoint()->x(), 4);
+    EXPECT_DOUBLE_EQ(one->length(), 5);
+}
+
 TEST(HostGeometryCollection, PartsAndSegmentsReadOneByOne) {
     auto poly =
         wkt<IHostPolygon>("POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))");

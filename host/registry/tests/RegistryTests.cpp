@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,6 +128,50 @@ TEST(Registry, ValueWritesNeverCreateKeys) {
     ASSERT_TRUE(readOnly);
     EXPECT_EQ(readOnly->setText("Name", "x"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegSetValueExA(0x1234567, "Name", 0, REG_SZ, nullptr, 0), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, EveryCallRefusesUnknownHandlesAndDeletedKeys) {
+    auto parent = Key::create(HKEY_CURRENT_USER, "Software\\VEXO");
+    auto gone = Key::create(HKEY_CURRENT_USER, "Software\\VEXO\\Gone");
+    ASSERT_TRUE(parent && gone);
+    ASSERT_EQ(RegDeleteKeyA(parent->handle(), "Gone"), ERROR_SUCCESS);
+
+    const struct {
+        const char* call;
+        std::function<LONG(HKEY)> run;
+    } calls[] = {
+        {"open",
+         [](HKEY h) {
+             HKEY r;
+             return RegOpenKeyExA(h, "", 0, KEY_READ, &r);
+         }},
+        {"create",
+         [](HKEY h) {
+             HKEY r;
+             return RegCreateKeyExA(h, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &r, nullptr);
+         }},
+        {"query",
+         [](HKEY h) { return RegQueryValueExA(h, "v", nullptr, nullptr, nullptr, nullptr); }},
+        {"set", [](HKEY h) { return RegSetValueExA(h, "v", 0, REG_SZ, nullptr, 0); }},
+        {"delete value", [](HKEY h) { return RegDeleteValueA(h, "v"); }},
+        {"delete key", [](HKEY h) { return RegDeleteKeyA(h, "Sub"); }},
+        {"enumerate keys",
+         [](HKEY h) {
+             char name[8];
+             DWORD n = sizeof name;
+             return RegEnumKeyExA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"enumerate values",
+         [](HKEY h) {
+             char name[8];
+             DWORD n = sizeof name;
+             return RegEnumValueA(h, 0, name, &n, nullptr, nullptr, nullptr, nullptr);
+         }},
+    };
+    for (const auto& c : calls) {
+        EXPECT_EQ(c.run(0x1234567), ERROR_INVALID_HANDLE) << c.call;
+        EXPECT_EQ(c.run(gone->handle()), ERROR_KEY_DELETED) << c.call;
+    }
 }
 
 TEST(Registry, DeletingKeysAndEnumeratingInCreationOrder) {
