@@ -74,17 +74,7 @@ void ReportCallStack(const std::string& location, const std::string& text) {
     window->show(true);
 }
 
-std::string CurrentErrorDescription() {
-    try {
-        throw;
-    } catch (const host::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unexpected failure";
-    }
-}
+std::string CurrentErrorDescription() { return host::com::currentExceptionDescription(); }
 
 HRESULT CurrentErrorNumber() {
     try {

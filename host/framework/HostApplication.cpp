@@ -1,6 +1,7 @@
 #include "host/framework/HostApplication.h"
 
 #include "host/com/ComObject.h"
+#include "host/com/Error.h"
 #include "host/com/Guid.h"
 #include "host/com/Runtime.h"
 #include "host/framework/Handles.h"
@@ -34,17 +35,7 @@ template <class... I> using Object = ComObject<NoModule, I...>;
     throw host::Error(hr, "Plotvane", text);
 }
 
-std::string describeFailure() {
-    try {
-        throw;
-    } catch (const host::Error& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown failure";
-    }
-}
+std::string describeFailure() { return host::com::currentExceptionDescription(); }
 
 class ItemDef final : public Object<IHostItemDef> {
 public:
