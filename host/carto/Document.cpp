@@ -217,6 +217,10 @@ public:
         streams_.clear();
         fire(DocumentEvent::newDocument);
     }
+    void close() override {
+        auto alive = keepAlive();
+        fire(DocumentEvent::closeDocument);
+    }
     void open(const std::string& path) override {
         auto alive = keepAlive();
         DocumentContent next = readDocument(readFile(path), folderOf(path));

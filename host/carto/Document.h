@@ -86,6 +86,8 @@ struct IHostDocumentFile : IUnknown {
     // closeDocument, then an empty document (one frame "Layers" on a letter page),
     // then newDocument.
     virtual void newDocument() = 0;
+    // closeDocument alone, for the program's exit: the content stays until release.
+    virtual void close() = 0;
     // Reads the whole file first: a missing, damaged or foreign file throws host::Error
     // and leaves this document untouched. Then closeDocument, the new content, each
     // extension's load of its stream, openDocument.

@@ -585,10 +585,9 @@ void HostApplication::saveDocumentAs(const std::string& path) {
 }
 
 void HostApplication::closeForExit() {
-    // The document offers no bare close: a new empty document fires closeDocument (and
-    // newDocument after it), with every view and extension still alive.
+    // closeDocument while every view and extension is still alive.
     if (auto file = document_.as<IHostDocumentFile>())
-        guarded("Close document", [&] { file->newDocument(); });
+        guarded("Close document", [&] { file->close(); });
 }
 
 void HostApplication::shutdown() {

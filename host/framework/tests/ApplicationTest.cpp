@@ -174,14 +174,9 @@ TEST_F(ApplicationTest, ExitClosesTheDocumentThenReleasesViewsCommandsAndExtensi
     app->contentsTabs()->setCurrentIndex(1);
     drain();
     app->shutdown();
-    Log got = drain();
-    // The document's close comes first (the empty document made for it fires its new).
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[0], "closeDocument");
-    Log rest(got.begin() + 1, got.end());
-    rest.erase(std::remove(rest.begin(), rest.end(), "newDocument"), rest.end());
-    EXPECT_EQ(rest, (Log{"deactivate", "view released", "command released", "tool released",
-                         "loose released", "shutdown"}));
+    // The document's close comes first, alone, while everything is still alive.
+    EXPECT_EQ(drain(), (Log{"closeDocument", "deactivate", "view released", "command released",
+                            "tool released", "loose released", "shutdown"}));
     app.reset();
     EXPECT_TRUE(host::framework::liveWindowHandles().empty());
 }
