@@ -4,20 +4,12 @@
 #pragma once
 
 #include "host/com/ComPtr.h"
+#include "host/framework/ErrorReportWindow.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kolt {
-
-// The outside component that shows a call-stack report, created by its class identifier.
-// Declared here until the host's framework declares it.
-struct IErrorReportWindow : IUnknown {
-    PV_IID("{E5E3C2B8-5C7A-4C43-9D55-0B8A4B0F6C21}");
-    virtual void setText(const std::string& text) = 0;
-    virtual void show(bool modal) = 0;
-};
-constexpr CLSID CLSID_ErrorReportWindow = makeGuid("{40ACCBDA-720A-4B17-980B-B173F791958E}");
 
 // True while a failure travels up a chain and already carries its number-and-description
 // block. Lowered by the top level of the chain and by every error box (ShowError), so a

@@ -4,6 +4,8 @@
 #include "host/com/Error.h"
 #include "host/com/Guid.h"
 #include "host/com/Runtime.h"
+#include "host/geodatabase/Geodatabase.h"
+#include "host/framework/ErrorReportWindow.h"
 #include "host/framework/Handles.h"
 #include "host/framework/UiService.h"
 #include "host/framework/codes.h"
@@ -320,6 +322,9 @@ void HostApplication::startup(const std::string& documentPath) {
         return;
     running_ = true;
     g_running = this;
+    // The host's own classes that the system creates by identifier.
+    host::geodatabase::registerFactories();
+    registerErrorReportWindow();
     document_ = host::carto::HostDocument::create();
     auto& s = services()[this];
     s = std::make_unique<Services>(this);

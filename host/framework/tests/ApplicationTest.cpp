@@ -2,6 +2,7 @@
 
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/framework/HostApplication.h"
+#include "host/framework/ErrorReportWindow.h"
 #include "host/framework/ScriptedUi.h"
 #include "host/registry/testing/TemporaryStore.h"
 
@@ -179,6 +180,15 @@ TEST_F(ApplicationTest, ExitClosesTheDocumentThenReleasesViewsCommandsAndExtensi
                             "tool released", "loose released", "shutdown"}));
     app.reset();
     EXPECT_TRUE(host::framework::liveWindowHandles().empty());
+}
+
+TEST_F(ApplicationTest, TheErrorReportWindowIsCreatableOnceStartedAndShowsItsReport) {
+    start();
+    auto window = host::com::create<IErrorReportWindow>(CLSID_ErrorReportWindow);
+    ASSERT_TRUE(window);
+    window->setText("Record Call Stack Sequence");
+    window->show(true);
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{"Record Call Stack Sequence"});
 }
 
 TEST_F(ApplicationTest, AFailingExtensionIsReportedAndTheRestStarts) {
