@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (Release, in build-release), makes the sample
-# map book data under build-release/sample when it is missing, and opens it in plotvane.
+# map book under build-release/sample when it is missing or older than its builder, and opens
+# it in plotvane.
 # Without a display the program runs under Xvfb and writes a screenshot instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,13 +9,15 @@ bash scripts/install-deps.sh
 build=${PV_RUN_BUILD_DIR:-build-release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$(nproc)"
-sample="$build/sample"
-if [ ! -f "$sample/sample.kvd" ]; then
-    "$build/bin/plotvane-sample" "$sample"
-fi
-# The build tree's own settings store holds the registrations of the libraries it built.
+# The build tree's own settings store holds the registrations of the libraries it built;
+# the sample builder needs them too, as the map book extension stores the sample's book.
 export PLOTVANE_HOME="$PWD/$build/plotvane-home"
 mkdir -p "$PLOTVANE_HOME"
+sample="$build/sample"
+# Made again when the builder is newer, so an older sample without a book is replaced.
+if [ ! -f "$sample/sample.kvd" ] || [ "$build/bin/plotvane-sample" -nt "$sample/sample.kvd" ]; then
+    "$build/bin/plotvane-sample" "$sample"
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/bin/plotvane" "$sample/sample.kvd" "$@"
 fi

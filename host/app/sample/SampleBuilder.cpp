@@ -1,6 +1,21 @@
 #include "host/app/sample/SampleBuilder.h"
 
+#include "Kolt_Back_End/IOruMapPage.h"
+#include "Kolt_Back_End/IOruMapSeries.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions2.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions3.h"
+#include "Kolt_Back_End/IOruMapSeriesProps.h"
+#include "Kolt_Back_End/IRazIdoZure.h"
+#include "Kolt_Back_End/KoltBackEnd.h"
+#include "Kolt_Back_End/_OruMapPage.h"
+#include "Kolt_Back_End/_OruMapSeries.h"
+#include "Kolt_Front_End/_RazIdoZureExt.h"
 #include "host/carto/Carto.h"
+#include "host/com/Bstr.h"
+#include "host/com/Runtime.h"
+#include "host/framework/HostApplication.h"
+#include "host/framework/forms/SortedList.h"
 #include "host/geodatabase/Geodatabase.h"
 #include "host/geodatabase/codes.h"
 #include "host/geometry/Geometry.h"
@@ -8,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +33,7 @@ namespace fs = std::filesystem;
 namespace geo = host::geometry;
 namespace gdb = host::geodatabase;
 using host::ComPtr;
+using host::com::throwIfFailed;
 using host::com::Variant;
 
 namespace {
@@ -200,9 +217,138 @@ ComPtr<IHostElement> addText(const ComPtr<IHostPageLayout>& layout, const std::s
     return e;
 }
 
-} // namespace
+// The map book: one series over the grid's tiles with the values the series wizard gives
+// a new series (mask outside the tile, neighbour labels, a 10 percent margin), its pages
+// made from the tiles in the order of their names. Model objects come from the registered
+// model library, the book from the running extension, which writes it into the document.
 
-std::string buildSample(const std::string& folder) {
+template <class I> ComPtr<I> query(IUnknown* object) {
+    ComPtr<I> p;
+    throwIfFailed(host::com::need(object)->QueryInterface(I::iid, p.putVoid()));
+    return p;
+}
+
+// The model's classes by class identifier, asking their default interfaces.
+template <class Default, class I> ComPtr<I> createModel(REFCLSID clsid) {
+    return query<I>(host::com::createInstance(clsid, Default::iid).get());
+}
+
+template <class Object, class Member>
+void putText(const ComPtr<Object>& object, Member member, const std::string& text) {
+    host::com::Bstr value(text);
+    BSTR raw = value.get();
+    throwIfFailed((object.get()->*member)(&raw));
+}
+
+template <class Object, class Member, class Value>
+void put(const ComPtr<Object>& object, Member member, Value value) {
+    throwIfFailed((object.get()->*member)(&value));
+}
+
+constexpr VARIANT_BOOL True = VARIANT_TRUE, False = VARIANT_FALSE;
+
+ComPtr<IHostDataFrame> frameNamed(const ComPtr<IHostDocument>& document, const std::string& name) {
+    auto maps = document->maps();
+    for (int i = 0; i < maps->count(); ++i)
+        if (maps->item(i)->name() == name)
+            return maps->item(i);
+    throw host::Error(E_FAIL, "plotvane-sample", "The sample has no data frame " + name);
+}
+
+ComPtr<IFeatureLayer> layerNamed(const ComPtr<IHostDataFrame>& frame, const std::string& name) {
+    for (int i = 0; i < frame->layerCount(); ++i)
+        if (frame->layer(i)->name() == name)
+            if (auto layer = frame->layer(i).as<IFeatureLayer>())
+                return layer;
+    throw host::Error(E_FAIL, "plotvane-sample", "The sample has no layer " + name);
+}
+
+ComPtr<IOruMapSeries> makeSeries(const ComPtr<IHostDocument>& document) {
+    auto series = createModel<_OruMapSeries, IOruMapSeries>(CLSID_OruMapSeries);
+    auto props = query<IOruMapSeriesProps>(series.get());
+    auto options = query<IOruMapSeriesOptions>(series.get());
+    throwIfFailed(series->put_EnableSeries(True));
+
+    auto frame = frameNamed(document, DetailFrameName);
+    auto index = layerNamed(frame, GridLayer);
+    putText(props, &IOruMapSeriesProps::put_DataFrameName, frame->name());
+    putText(props, &IOruMapSeriesProps::put_IndexLayerName, index.as<IHostLayer>()->name());
+    putText(props, &IOruMapSeriesProps::put_IndexFieldName, IndexField);
+    put(props, &IOruMapSeriesProps::put_TileSelectionMethod, LONG(0)); // all tiles
+    put(props, &IOruMapSeriesProps::put_StartNumber, LONG(StartNumber));
+    put(query<IOruMapSeriesOptions2>(series.get()), &IOruMapSeriesOptions2::put_ClipData,
+        LONG(2)); // mask the data outside the tile
+    put(options, &IOruMapSeriesOptions::put_RotateFrame, False);
+    put(options, &IOruMapSeriesOptions::put_LabelNeighbors, True);
+    auto label = host::carto::HostTextSymbol::create();
+    auto font = label->font();
+    font->setName("DejaVu Sans");
+    label->setFont(font);
+    label->setSize(10);
+    IHostSymbol* labelSymbol = label.as<IHostSymbol>().get();
+    throwIfFailed(options->putref_LabelSymbol(&labelSymbol));
+    put(query<IOruMapSeriesOptions3>(series.get()), &IOruMapSeriesOptions3::put_SelectTile, False);
+    put(options, &IOruMapSeriesOptions::put_ExtentType, LONG(0)); // the tile plus a margin
+    put(options, &IOruMapSeriesOptions::put_Margin, 10.0);
+    putText(options, &IOruMapSeriesOptions::put_MarginType, "0"); // percent
+    throwIfFailed(props->put_SuppressLayers(False));
+
+    // Every named tile, its shape copied; the sorted list orders names as the panel does
+    // (the user's locale, ignoring case).
+    auto cls = index->featureClass();
+    auto filter = host::geodatabase::createQueryFilter();
+    filter->setSubFields(IndexField);
+    filter->setWhereClause(std::string(IndexField) + " is not null");
+    auto cursor = cls->search(filter.get(), true);
+    std::int32_t field = cls.as<IHostRowClass>()->findField(IndexField);
+    std::map<std::string, ComPtr<IHostPolygon>> shapes;
+    host::forms::SortedList sorter;
+    while (auto tile = cursor->nextFeature()) {
+        std::string name = tile.as<IHostRowBuffer>()->value(field).toText();
+        shapes[name] = tile->shapeCopy().as<IHostPolygon>();
+        sorter.addEntry(name);
+    }
+
+    for (int i = 0; i < sorter.entryCount(); ++i) {
+        std::string name = sorter.entry(i);
+        auto page = createModel<_OruMapPage, IOruMapPage>(CLSID_OruMapPage);
+        putText(page, &IOruMapPage::put_PageName, name);
+        put(page, &IOruMapPage::put_PageRotation, 0.0);
+        put(page, &IOruMapPage::put_PageScale, 1.0);
+        put(page, &IOruMapPage::put_FromStation, 0.0001);
+        put(page, &IOruMapPage::put_ToStation, 0.0001);
+        IHostPolygon* shape = shapes.at(name).get();
+        throwIfFailed(page->putref_PageShape(&shape));
+        put(page, &IOruMapPage::put_LastOutputted, DATE(2.0)); // never output
+        put(page, &IOruMapPage::put_EnablePage, True);
+        put(page, &IOruMapPage::put_PageNumber, LONG(StartNumber + i));
+        IOruMapPage* raw = page.get();
+        throwIfFailed(series->AddPage(&raw));
+    }
+    return series;
+}
+
+// Opens the document in an application started from the registered libraries, gives the
+// map book extension's book the series and saves the document, the book with it.
+void addMapBook(const std::string& path) {
+    host::framework::HostApplication app;
+    app.startup(path);
+    auto found = app.application()->findExtensionByName(MapBookExtension);
+    if (!found)
+        throw host::Error(REGDB_E_CLASSNOTREG, "plotvane-sample",
+                          std::string("The map book extension ") + MapBookExtension +
+                              " is not registered (set PLOTVANE_HOME to the build's store)");
+    ComPtr<IRazIdoZure> book;
+    throwIfFailed(query<_RazIdoZureExt>(found.get())->get_VodEded(book.put()));
+    throwIfFailed(host::com::need(book.get())->put_EnableBook(True));
+    auto series = makeSeries(app.document());
+    throwIfFailed(book->AddContent(series.get()));
+    app.saveDocument();
+    app.shutdown();
+}
+
+// The data and the document without a book.
+std::string buildDocument(const std::string& folder) {
     fs::create_directories(folder);
     for (const char* f :
          {"town.gpkg", "town.gpkg-journal", "town.gpkg-wal", "town.gpkg-shm", DocumentName})
@@ -225,7 +371,7 @@ std::string buildSample(const std::string& folder) {
         createClass(ws.get(), "parcels", gdb::GeometryTypePolygon, parcelFields, reference.get());
     insert(parcelClass.get(), parcelFields, parcels());
 
-    std::vector<Field> gridFields{{"PageName", gdb::FieldTypeString, 10},
+    std::vector<Field> gridFields{{IndexField, gdb::FieldTypeString, 10},
                                   {"PageNumber", gdb::FieldTypeInteger}};
     auto gridClass =
         createClass(ws.get(), "map_grid", gdb::GeometryTypePolygon, gridFields, reference.get());
@@ -260,7 +406,7 @@ std::string buildSample(const std::string& folder) {
     tileFill->setOutline(tileOutline);
     auto grid = addLayer(frame, gridClass, GridLayer, tileFill.as<IHostSymbol>());
     auto gridDisplay = grid.as<IHostFeatureLayerDisplay>();
-    gridDisplay->setLabelField("PageName");
+    gridDisplay->setLabelField(IndexField);
 
     // A letter page, portrait, in inches: the detail frame fills most of it.
     auto layout = document->pageLayout();
@@ -286,6 +432,20 @@ std::string buildSample(const std::string& folder) {
     document->setActiveView(layout.as<IHostActiveView>());
     std::string path = (fs::path(folder) / DocumentName).string();
     document.as<IHostDocumentFile>()->saveAs(path);
+    return path;
+}
+
+} // namespace
+
+std::string buildSample(const std::string& folder) {
+    std::string path = buildDocument(folder);
+    try {
+        addMapBook(path);
+    } catch (...) {
+        // No half sample: the next run makes it again.
+        fs::remove(path);
+        throw;
+    }
     return path;
 }
 

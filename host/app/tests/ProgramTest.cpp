@@ -1,22 +1,41 @@
 // The sample and the program as a user meets them: the sample document is made from code,
-// then plotvane opens it offscreen, draws it, writes a screenshot and exits cleanly.
-#include "host/app/sample/SampleBuilder.h"
+// then plotvane opens it offscreen, draws it, writes a screenshot and exits cleanly; its map
+// book shows in the panel, and a double-click on a page draws that page.
+#include "MainWindow.h"
+#include "ViewWidget.h"
 
+#include "Kolt_Back_End/IOruMapSeries.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions2.h"
+#include "Kolt_Back_End/IOruMapSeriesProps.h"
+#include "Kolt_Front_End/_RazIdoZureExt.h"
+#include "host/app/sample/SampleBuilder.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
+#include "host/com/Bstr.h"
+#include "host/framework/HostApplication.h"
+#include "host/framework/ScriptedUi.h"
+#include "host/framework/forms/KeyedTree.h"
+#include "host/output/Install.h"
+#include "host/registry/testing/TemporaryStore.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 
 namespace sample = plotvane::sample;
 using host::ComPtr;
+using host::framework::HostApplication;
 
 namespace {
 
@@ -88,6 +107,19 @@ TEST(Sample, HoldsATownAndAGridInAProjectedSystemWithTheTaggedTexts) {
         EXPECT_NE(std::find(names.begin(), names.end(), tag), names.end()) << tag;
 }
 
+TEST(Sample, WithoutTheRegisteredLibrariesFailsSayingSoAndLeavesNoDocument) {
+    host::registry::testing::TemporaryStore empty{false};
+    host::testing::TemporaryFolder folder;
+    try {
+        sample::buildSample(folder.path());
+        ADD_FAILURE() << "a sample without its book was made";
+    } catch (const host::Error& e) {
+        EXPECT_NE(e.description().find("TARVO_KOLT_MapBook is not registered"), std::string::npos)
+            << e.description();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file(sample::DocumentName)));
+}
+
 TEST(Program, OpensTheSampleOffscreenDrawsItAndExitsCleanly) {
     host::testing::TemporaryFolder folder;
     std::string path = sample::buildSample(folder.path());
@@ -121,4 +153,148 @@ TEST(Program, ADamagedDocumentIsReportedAndTheProgramStillEndsCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << stderrText;
     EXPECT_NE(stderrText.find("Plotvane: Open " + bad), std::string::npos) << stderrText;
     EXPECT_EQ(stderrText.find("ERROR: AddressSanitizer"), std::string::npos) << stderrText;
+}
+
+namespace {
+
+// The sample opened in the program's window with the libraries the build registered.
+class SampleBookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::output::install();
+        path = sample::buildSample(folder.path());
+        window = std::make_unique<plotvane::MainWindow>(app);
+        app.startup();
+        window->attach();
+        app.openDocument(path);
+        window->documentReplaced();
+        window->resize(1200, 900);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window->detach();
+        app.shutdown();
+        window.reset();
+        EXPECT_TRUE(ui.unanswered().empty());
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+    }
+
+    // The panel's tree, shown on its tab as a user would see it.
+    host::forms::KeyedTree* tree() {
+        auto* tabs = app.contentsTabs();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "KOLT Map Book") {
+                tabs->setCurrentIndex(i);
+                QApplication::processEvents();
+                return dynamic_cast<host::forms::KeyedTree*>(tabs->widget(i));
+            }
+        return nullptr;
+    }
+    ComPtr<IOruMapSeries> series() {
+        auto found = app.application()->findExtensionByName(sample::MapBookExtension);
+        ComPtr<IRazIdoZure> book;
+        found.as<_RazIdoZureExt>()->get_VodEded(book.put());
+        LONG index = 0;
+        ComPtr<IDispatch> item;
+        book->get_ContentItem(&index, item.put());
+        return item.as<IOruMapSeries>();
+    }
+    std::vector<std::string> layoutTexts(const std::string& elementName) {
+        std::vector<std::string> texts;
+        for (auto& e : app.document()->pageLayout().as<IHostGraphicsContainer>()->elements())
+            if (e.as<IHostElementProperties>()->name() == elementName)
+                texts.push_back(e.as<IHostTextElement>() ? e.as<IHostTextElement>()->text() : "");
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    host::testing::ScriptedUi ui;
+    host::testing::TemporaryFolder folder;
+    std::string path;
+    HostApplication app;
+    std::unique_ptr<plotvane::MainWindow> window;
+};
+
+std::string text(BSTR value) {
+    return host::com::toUtf8(value);
+}
+
+} // namespace
+
+TEST_F(SampleBookTest, TheBooksSeriesAndPagesShowInThePanelNumberedInNameOrder) {
+    auto* panel = tree();
+    ASSERT_NE(panel, nullptr) << "no map book tab: is the extension registered?";
+    // Tiles are stored by rows (A1, B1, C1, A2 ...); pages follow their names.
+    std::vector<std::string> expected{"Map Book", "Map Series"};
+    int number = sample::StartNumber;
+    for (char column = 'A'; column < 'A' + sample::TileColumns; ++column)
+        for (int row = 1; row <= sample::TileRows; ++row)
+            expected.push_back(std::to_string(number++) + " - " + column + std::to_string(row));
+    std::vector<std::string> shown;
+    for (int i = 1; i <= panel->count(); ++i)
+        shown.push_back(panel->node(i).text());
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(panel->node("MapSeries").expanded());
+
+    // What the series draws with came back from the document.
+    auto s = series();
+    BSTR frame = nullptr, layer = nullptr, field = nullptr, marginType = nullptr;
+    auto props = s.as<IOruMapSeriesProps>();
+    props->get_DataFrameName(&frame);
+    props->get_IndexLayerName(&layer);
+    props->get_IndexFieldName(&field);
+    auto options = s.as<IOruMapSeriesOptions>();
+    options->get_MarginType(&marginType);
+    EXPECT_EQ(text(frame), sample::DetailFrameName);
+    EXPECT_EQ(text(layer), sample::GridLayer);
+    EXPECT_EQ(text(field), sample::IndexField);
+    EXPECT_EQ(text(marginType), "0");
+    for (BSTR b : {frame, layer, field, marginType})
+        SysFreeString(b);
+    LONG clip = 0;
+    s.as<IOruMapSeriesOptions2>()->get_ClipData(&clip);
+    EXPECT_EQ(clip, 2);
+    double margin = 0;
+    options->get_Margin(&margin);
+    EXPECT_EQ(margin, 10);
+    VARIANT_BOOL labels = VARIANT_FALSE;
+    options->get_LabelNeighbors(&labels);
+    EXPECT_EQ(labels, VARIANT_TRUE);
+}
+
+TEST_F(SampleBookTest, DoubleClickingAPageDrawsItsTileMaskedWithItsNeighboursLabelled) {
+    auto* panel = tree();
+    ASSERT_NE(panel, nullptr);
+    // B2 lies inside the grid: neighbours all round.
+    auto node = panel->node("aB2");
+    panel->doubleClick(panel->pointOn(node, 100));
+    QApplication::processEvents();
+
+    LONG current = 0;
+    series()->get_CurrentPageNumber(&current);
+    EXPECT_EQ(current, 6);
+    EXPECT_TRUE(window->view()->layoutActive());
+    // Every tile touching B2 is labelled, those meeting it at a corner too.
+    EXPECT_EQ(layoutTexts("RAZIDOZURE TEXT"),
+              (std::vector<std::string>{"A1", "A2", "A3", "B1", "B3", "C1", "C2", "C3"}));
+    auto frame = app.document()->focusMap();
+    int masks = 0;
+    for (auto& e : frame.as<IHostGraphicsContainer>()->elements())
+        masks += e.as<IHostElementProperties>()->name() == "RazIdoZure Clip Element";
+    EXPECT_EQ(masks, 1);
+
+    // The frame shows B2 (x 400-800, y 800-1200 from the grid's corner) and a 10 % margin.
+    auto extent = frame.as<IHostActiveView>()->extent();
+    double cx = (extent->xMin() + extent->xMax()) / 2, cy = (extent->yMin() + extent->yMax()) / 2;
+    EXPECT_NEAR(cx, 455000 + 600, 1);
+    EXPECT_NEAR(cy, 5442000 + 1000, 1);
+    EXPECT_GE(std::min(extent->width(), extent->height()), 440 - 1);
+
+    // Drawn: the tile's parcels, and the grey hatch over what lies outside it.
+    QImage image = window->view()->grab().toImage();
+    if (const char* keep = std::getenv("PV_KEEP_PICTURES"))
+        image.save(QString::fromStdString(std::string(keep) + "/sample-page-B2.png"));
+    EXPECT_GT(countNear(image, QColor(246, 236, 210)), 2000);
+    EXPECT_GT(countNear(image, QColor(150, 150, 150), 20), 500);
 }

@@ -68,7 +68,12 @@ protected:
     void SetUp() override {
         host::output::install();
         toolLog().clear();
-        path = plotvane::sample::buildSample(folder.path());
+        {
+            // The sample's book is stored by the registered extension; the window then runs
+            // without it.
+            host::registry::testing::TemporaryStore registered;
+            path = plotvane::sample::buildSample(folder.path());
+        }
         app = std::make_unique<HostApplication>();
         window = std::make_unique<plotvane::MainWindow>(*app);
         app->startup();
