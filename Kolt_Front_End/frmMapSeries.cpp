@@ -35,13 +35,16 @@ constexpr int ImageWidth = 33;
 constexpr int ImageHeight = 15;
 
 void DrawPrinter(QPainter& g) {
+    // Paper feeding in at the top, the body, a printed sheet coming out at the bottom.
     g.setPen(QPen(Qt::black, 1));
     g.setBrush(Qt::white);
-    g.drawRect(2, 2, 4, 4); // paper
-    g.setBrush(QColor(96, 96, 96));
-    g.drawRect(1, 6, 6, 4); // body
-    g.setPen(QColor(0, 160, 0));
-    g.drawPoint(5, 8);
+    g.drawRect(2, 1, 3, 4);
+    g.setBrush(QColor(80, 80, 80));
+    g.drawRect(0, 5, 7, 4);
+    g.setBrush(Qt::white);
+    g.drawRect(2, 9, 3, 4);
+    g.setPen(QColor(0, 200, 0));
+    g.drawPoint(6, 7);
 }
 
 void DrawCross(QPainter& g) {
