@@ -1,13 +1,15 @@
-// Search, update and insert cursors. Searches snapshot the matching ids when made and read
-// each row by id, so deleting rows while walking never skips or repeats one.
+// Search, update and insert cursors. Searches snapshot the matching ids when made, so
+// deleting rows while walking never skips or repeats one. A search cursor also keeps the
+// rows it read for the snapshot and hands those out while nothing in the workspace changed;
+// update cursors, and searches after a change, read each row by id when it is asked for.
 #include "host/com/Variant.h"
 #include "host/geodatabase/Row.h"
 #include "host/geometry/Geometry.h"
 
 #include <ogrsf_frmts.h>
 
-#include <set>
 #include <type_traits>
+#include <unordered_set>
 
 namespace host::geodatabase::detail {
 
@@ -31,14 +33,18 @@ public:
         : table_(std::move(table)), mode_(mode), buffered_(buffered) {
         if (projection)
             projection_ = std::make_shared<const std::vector<int>>(*projection);
-        if (mode_ == CursorInsert)
+        if (mode_ == CursorInsert) {
             table_->ws()->addInsertCursor(this);
-        else
-            ids_ = snapshot(table_.get(), filter);
-        if (only) {
-            std::set<std::int64_t> keep(only->begin(), only->end());
-            std::erase_if(ids_, [&](std::int64_t id) { return !keep.count(id); });
+            return;
         }
+        std::unordered_set<std::int64_t> keep;
+        if (only)
+            keep.insert(only->begin(), only->end());
+        changeCount_ = table_->ws()->changeCount();
+        Found found =
+            searchRows(table_.get(), filter, mode_ == CursorSearch, only ? &keep : nullptr);
+        ids_ = std::move(found.ids);
+        rows_ = std::move(found.rows);
     }
 
     ~CursorObject() override {
@@ -94,16 +100,25 @@ private:
     ComPtr<IUnknown> next() {
         if (mode_ == CursorInsert)
             fail(E_FAIL, "HostCursor", "An insert cursor returns no rows");
-        OGRLayer* layer = table_->layer();
+        // A row read ahead may be out of date once anything changed since the snapshot.
+        if (!rows_.empty() && table_->ws()->changeCount() != changeCount_)
+            rows_.clear();
         while (pos_ < ids_.size()) {
-            std::int64_t id = ids_[pos_++];
-            clearGdalError();
-            FeaturePtr f(layer->GetFeature(id));
-            if (!f)
-                continue; // deleted since the snapshot
+            size_t i = pos_++;
+            std::int64_t id = ids_[i];
+            FeaturePtr f;
+            if (i < rows_.size())
+                f = std::move(rows_[i]);
+            if (!f) {
+                clearGdalError();
+                f.reset(table_->layer()->GetFeature(id));
+                if (!f)
+                    continue; // deleted since the snapshot
+            }
             current_ = id;
             return table_->makeRow(std::move(f), projection_);
         }
+        rows_.clear();
         clearGdalError();
         current_ = -1;
         return nullptr;
@@ -211,6 +226,8 @@ private:
     bool buffered_;
     std::shared_ptr<const std::vector<int>> projection_;
     std::vector<std::int64_t> ids_;
+    std::vector<FeaturePtr> rows_; // read ahead, beside ids_ (or empty)
+    std::uint64_t changeCount_ = 0;
     size_t pos_ = 0;
     std::int64_t current_ = -1;
     std::vector<FeaturePtr> pending_;

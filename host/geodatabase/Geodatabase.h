@@ -356,6 +356,16 @@ struct IHostFeature : IHostRow {
     virtual host::ComPtr<IHostFeatureClass> featureClass() const = 0;
 };
 
+// Also answered by features read from a store: the stored shape as ISO well-known binary,
+// without building a geometry object, so drawing many features stays cheap. Empty when
+// there is no shape, when it holds curves, or once shape() was handed out (the caller may
+// have changed it since): then shape() is the answer.
+struct IHostFeatureShapeWkb : IUnknown {
+    PV_IID("{4D5AC7A5-CA63-49B4-9AD5-4BB177330E5E}");
+    using Base = IUnknown;
+    virtual std::vector<std::uint8_t> shapeWkb() const = 0;
+};
+
 // ---- cursors --------------------------------------------------------------------------
 
 // Search cursors snapshot the matching row ids when made, so deleting the current row (or

@@ -247,6 +247,16 @@ void RowCore::deleteStoredRow() {
                                 table_->storedName());
 }
 
+std::vector<std::uint8_t> RowCore::rowShapeWkb() const {
+    const OGRGeometry* g = feature_->GetGeometryRef();
+    // A shape handed out may have been changed in place; curves are left to shape().
+    if (shapeOut_ || !g || g->IsEmpty() || g->hasCurveGeometry())
+        return {};
+    std::vector<std::uint8_t> wkb(size_t(g->WkbSize()));
+    g->exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+    return wkb;
+}
+
 ComPtr<IHostEnvelope> RowCore::rowExtent() const {
     auto g = rowShape();
     if (g)
@@ -279,6 +289,7 @@ public:
     void setShape(IHostGeometry* g) { setRowShape(g); }
     ComPtr<IHostGeometry> shapeCopy() const { return rowShapeCopy(); }
     ComPtr<IHostEnvelope> extent() const { return rowExtent(); }
+    std::vector<std::uint8_t> shapeWkb() const { return rowShapeWkb(); }
     ComPtr<IHostFeatureClass> featureClass() const {
         return ComPtr<IHostFeatureClass>(tableObject()->featureFace());
     }
@@ -290,7 +301,8 @@ ComPtr<IUnknown> makeRowObject(ComPtr<TableObject> table, FeaturePtr f, bool sto
                                std::shared_ptr<const RowView> view) {
     bool feature = table->isFeatureClass() && !view;
     if (stored && feature) {
-        auto r = host::com::makeObject<RowObject<IHostFeature, IHostFeatureBuffer>>(
+        auto r = host::com::makeObject<
+            RowObject<IHostFeature, IHostFeatureBuffer, IHostFeatureShapeWkb>>(
             std::move(table), std::move(f), true, std::move(view));
         return ComPtr<IUnknown>(static_cast<IHostFeature*>(r.get()));
     }

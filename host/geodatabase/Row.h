@@ -33,6 +33,7 @@ protected:
     void setRowShape(IHostGeometry* g);
     ComPtr<IHostGeometry> rowShapeCopy() const;
     ComPtr<IHostEnvelope> rowExtent() const;
+    std::vector<std::uint8_t> rowShapeWkb() const;
     void storeRow();
     void deleteStoredRow();
 

@@ -182,6 +182,13 @@ struct TableObject::GeoFace final : IGeoDataset {
     }
 };
 
+// A query reference and what it takes to come into the class's reference.
+struct TableObject::QueryReference {
+    ComPtr<IHostSpatialReference> from;
+    // Null when no projection is needed (either side unknown, or the same system).
+    std::unique_ptr<OGRCoordinateTransformation> transform;
+};
+
 TableObject::TableObject(ComPtr<WorkspaceImpl> ws, std::string storedName)
     : ws_(std::move(ws)), name_(std::move(storedName)) {
     schema_ = buildSchema(ws_->layer(name_), ws_->kind());
@@ -268,7 +275,52 @@ struct LayerReadScope {
 
 } // namespace
 
+void TableObject::toClassReference(OGRGeometry& query, IHostSpatialReference* from) {
+    // The same object as the class's, or none: nothing to do.
+    if (!from || from == schema_->reference.get())
+        return;
+    if (!lastQuery_ || lastQuery_->from.get() != from) {
+        if (!ogrReferenceMade_) {
+            ogrReference_ = toOgrReference(schema_->reference.get());
+            ogrReferenceMade_ = true;
+        }
+        auto entry = std::make_unique<QueryReference>();
+        entry->from = ComPtr<IHostSpatialReference>(from);
+        auto source = toOgrReference(from);
+        if (source && ogrReference_ && !source->IsSame(ogrReference_.get())) {
+            clearGdalError();
+            entry->transform.reset(
+                OGRCreateCoordinateTransformation(source.get(), ogrReference_.get()));
+            if (!entry->transform)
+                failGdal("HostSpatialFilter", "Could not project the query geometry into " + name_ +
+                                                  "'s spatial reference");
+        }
+        lastQuery_ = std::move(entry);
+    }
+    if (lastQuery_->transform && query.transform(lastQuery_->transform.get()) != OGRERR_NONE)
+        failGdal("HostSpatialFilter",
+                 "Could not project the query geometry into " + name_ + "'s spatial reference");
+    query.assignSpatialReference(nullptr);
+}
+
 std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter) {
+    return searchRows(table, filter, false).ids;
+}
+
+namespace {
+
+// Rows a search keeps in memory, roughly, before it leaves the rest to be read by id.
+constexpr size_t kReadAheadBytes = size_t(32) << 20;
+
+size_t rowBytes(const OGRFeature& f) {
+    const OGRGeometry* g = f.GetGeometryRef();
+    return sizeof(OGRFeature) + 64 * size_t(f.GetFieldCount()) + (g ? size_t(g->WkbSize()) : 0);
+}
+
+} // namespace
+
+Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
+                 const std::unordered_set<std::int64_t>* only) {
     const Schema& schema = *table->schema();
     WhereClause where;
     std::unique_ptr<SpatialTest> spatial;
@@ -291,17 +343,7 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
                     fail(E_INVALIDARG, "HostSpatialFilter",
                          "Unsupported spatial relation " + std::to_string(rel));
                 GeometryPtr q = toOgr(g.get());
-                // The query geometry is taken into the class's reference when both know one.
-                auto from = toOgrReference(g->spatialReference().get());
-                auto to = toOgrReference(schema.reference.get());
-                if (from && to && !from->IsSame(to.get())) {
-                    q->assignSpatialReference(from.get());
-                    if (q->transformTo(to.get()) != OGRERR_NONE)
-                        failGdal("HostSpatialFilter", "Could not project the query geometry into " +
-                                                          table->storedName() +
-                                                          "'s spatial reference");
-                }
-                q->assignSpatialReference(nullptr);
+                table->toClassReference(*q, g->spatialReference().get());
                 spatial = std::make_unique<SpatialTest>(*q, rel);
             }
         }
@@ -311,17 +353,19 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
         table->ws()->ensureSpatialIndex(table->storedName());
     OGRLayer* layer = table->layer();
     LayerReadScope scope{layer};
-    // Read only what the tests need.
+    // Read only what the tests need, or whole rows when they are kept.
     std::vector<std::string> ignoredNames;
-    std::vector<bool> used(schema.columns.size(), false);
-    for (int c : where.fieldsUsed())
-        used[size_t(c)] = true;
-    for (size_t i = 0; i < schema.columns.size(); ++i)
-        if (schema.columns[i].source == Schema::Source::Attribute && !used[i])
-            ignoredNames.push_back(
-                layer->GetLayerDefn()->GetFieldDefn(schema.columns[i].ogrIndex)->GetNameRef());
-    if (!spatial && schema.shapeColumn >= 0)
-        ignoredNames.push_back("OGR_GEOMETRY");
+    if (!withRows) {
+        std::vector<bool> used(schema.columns.size(), false);
+        for (int c : where.fieldsUsed())
+            used[size_t(c)] = true;
+        for (size_t i = 0; i < schema.columns.size(); ++i)
+            if (schema.columns[i].source == Schema::Source::Attribute && !used[i])
+                ignoredNames.push_back(
+                    layer->GetLayerDefn()->GetFieldDefn(schema.columns[i].ogrIndex)->GetNameRef());
+        if (!spatial && schema.shapeColumn >= 0)
+            ignoredNames.push_back("OGR_GEOMETRY");
+    }
     ignoredNames.push_back("OGR_STYLE");
     std::vector<const char*> ignored;
     for (auto& n : ignoredNames)
@@ -334,9 +378,12 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
     }
     layer->ResetReading();
 
-    std::vector<std::int64_t> ids;
+    Found found;
+    size_t kept = 0;
     clearGdalError();
     while (FeaturePtr f{layer->GetNextFeature()}) {
+        if (only && !only->count(f->GetFID()))
+            continue;
         if (!where.empty()) {
             const OGRFeature& feature = *f;
             bool ok = where.matches([&](int c) -> WhereValue {
@@ -350,11 +397,19 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
             if (!g || !spatial->test(*g))
                 continue;
         }
-        ids.push_back(f->GetFID());
+        found.ids.push_back(f->GetFID());
+        if (withRows) {
+            if (kept < kReadAheadBytes) {
+                kept += rowBytes(*f);
+                found.rows.push_back(std::move(f));
+            } else {
+                found.rows.emplace_back();
+            }
+        }
     }
     if (CPLGetLastErrorType() >= CE_Failure)
         failGdal("HostTable", "Could not read " + table->storedName());
-    return ids;
+    return found;
 }
 
 // ---- geometry and references ----------------------------------------------------------

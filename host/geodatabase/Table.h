@@ -6,7 +6,9 @@
 #include "host/geodatabase/Workspace.h"
 
 #include <memory>
+#include <unordered_set>
 
+class OGRCoordinateTransformation;
 class OGRFeatureDefn;
 
 namespace host::geodatabase::detail {
@@ -38,6 +40,16 @@ class TableObject;
 
 // Rows the filter finds, as ids, in storage order.
 std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter);
+
+// What a search found in one pass: the ids in storage order and, with withRows, the rows
+// themselves read on the way (null once they outgrow a memory budget, to be read by id).
+struct Found {
+    std::vector<std::int64_t> ids;
+    std::vector<FeaturePtr> rows;
+};
+// only: when given, rows outside it are left out as they are read.
+Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
+                 const std::unordered_set<std::int64_t>* only = nullptr);
 
 class TableObject final : public host::com::ComObject<host::com::NoModule, IHostTable, IHostDataset,
                                                       IHostRowClassInfo> {
@@ -81,6 +93,10 @@ public:
     ComPtr<IUnknown> makeBuffer();
     IHostFeatureClass* featureFace();
     IGeoDataset* geoFace();
+    // Takes a query geometry drawn in `from` into the class's reference, when both know one.
+    // References and their transformation are worked out once and kept: a document asks
+    // with the same reference object page after page.
+    void toClassReference(OGRGeometry& query, IHostSpatialReference* from);
 
     // The feature-class and geographic faces share this object's identity and count.
     struct FeatureFace;
@@ -95,6 +111,12 @@ private:
     std::shared_ptr<const Schema> schema_;
     std::unique_ptr<FeatureFace> featureFace_;
     std::unique_ptr<GeoFace> geoFace_;
+    // The class's reference in OGR's form (null when unknown), made on first use.
+    std::unique_ptr<OGRSpatialReference> ogrReference_;
+    bool ogrReferenceMade_ = false;
+    // The last query reference seen and what it takes to come into the class's reference.
+    struct QueryReference;
+    std::unique_ptr<QueryReference> lastQuery_;
 };
 
 enum CursorMode { CursorSearch = 0, CursorUpdate = 1, CursorInsert = 2 };

@@ -284,6 +284,7 @@ void WorkspaceImpl::openGeoPackage() {
 }
 
 void WorkspaceImpl::reopenGeoPackage() {
+    ++changeCount_;
     gpkg_.reset();
     openGeoPackage();
     sqlite3* db = sqliteHandle();
@@ -503,6 +504,7 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
 }
 
 void WorkspaceImpl::closeFileSet(FileSet& set) {
+    ++changeCount_;
     set.ds.reset();
 }
 
@@ -956,6 +958,8 @@ ComPtr<IHostSpatialReferenceList> WorkspaceImpl::spatialReferences() {
 // ---- writes and edit sessions ---------------------------------------------------------
 
 void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
+    if (kind != WriteKind::Insert)
+        ++changeCount_;
     if (kind == WriteKind::Delete && !editing_)
         fail(E_FAIL, kSource,
              "Could not delete from " + storedName + ": deleting needs an edit session");
@@ -1071,6 +1075,7 @@ void WorkspaceImpl::abortEditOperation() {
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     flushInserters(false);
+    ++changeCount_;
     if (kind_ == WorkspaceKind::GeoPackage) {
         exec(sqliteHandle(), "ROLLBACK TO SAVEPOINT pv_edit_operation");
         exec(sqliteHandle(), "RELEASE SAVEPOINT pv_edit_operation");
@@ -1097,6 +1102,8 @@ void WorkspaceImpl::stopEditing(bool save) {
         flushInserters(false);
     }
     std::string error;
+    if (!save)
+        ++changeCount_;
     if (kind_ == WorkspaceKind::GeoPackage) {
         clearGdalError();
         OGRErr err = save ? gpkg_->CommitTransaction() : gpkg_->RollbackTransaction();

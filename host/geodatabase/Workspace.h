@@ -97,6 +97,9 @@ public:
     void removeInsertCursor(InsertCursorState* c) { inserters_.erase(c); }
     // Bumped whenever a session ends: pending rows of an older session are dropped.
     std::uint64_t sessionId() const { return sessionId_; }
+    // Bumped by every change to stored rows other than an insert (updates, deletes,
+    // rollbacks, reopened files): rows a search read ahead are stale once it moves.
+    std::uint64_t changeCount() const { return changeCount_; }
 
     void forgetTable(TableObject* t);
     sqlite3* sqliteHandle();
@@ -139,6 +142,7 @@ private:
     bool rolledBack_ = false; // an operation was rolled back in this session
     int batchDepth_ = 0;
     std::uint64_t sessionId_ = 1;
+    std::uint64_t changeCount_ = 0;
     // File sets with a session (an operation) journal: upper-cased name to base path.
     std::map<std::string, std::string> journaled_;
     std::map<std::string, std::string> opJournaled_;

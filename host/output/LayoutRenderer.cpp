@@ -264,10 +264,21 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
         // Polled every few features: cheap, and a cancel still stops a big layer quickly.
         if ((++n & 63) == 0 && cancelled(tracker_))
             return;
-        auto shape = feature->shape();
-        if (!shape)
-            continue;
-        ShapeParts parts = partsOf(shape.get());
+        // A stored feature gives its shape's binary form, so no geometry object is built
+        // only to be drawn; the object is made when a label needs it.
+        ComPtr<IHostGeometry> shape;
+        ShapeParts parts;
+        std::vector<std::uint8_t> wkb;
+        if (auto stored = feature.as<IHostFeatureShapeWkb>())
+            wkb = stored->shapeWkb();
+        if (!wkb.empty()) {
+            parts = partsFromWkb(wkb.data(), wkb.size());
+        } else {
+            shape = feature->shape();
+            if (!shape)
+                continue;
+            parts = partsOf(shape.get());
+        }
         drawWithSymbol(painter_, parts, symbol.get(), view.rotation);
         if (labelField >= 0) {
             std::string text;
@@ -281,6 +292,8 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
             }
             if (!text.empty()) {
                 Point at;
+                if (parts.points.empty() && !shape)
+                    shape = feature->shape();
                 if (!parts.points.empty()) {
                     at = parts.points.front();
                 } else if (auto area = shape.as<IHostArea>()) {

@@ -1,0 +1,170 @@
+// Searches read each row once: rectangles decided without GEOS agree with it, rows read
+// ahead never hide a later change, and query references are reused safely.
+#include "Fixtures.h"
+
+using namespace gdbtest;
+using host::geodatabase::createQueryFilter;
+using host::geodatabase::createSpatialFilter;
+using host::geometry::fromWkt;
+
+namespace {
+
+class SearchTest : public ::testing::TestWithParam<Store> {
+protected:
+    void SetUp() override { ws = makeWorkspace(GetParam(), dir); }
+    void TearDown() override {
+        if (auto edit = ws.as<IHostWorkspaceEdit>(); edit && edit->isBeingEdited())
+            edit->stopEditing(false);
+    }
+    ComPtr<IHostFeatureClass> makeClass(const std::string& name, int geometryType) {
+        return ws.as<IHostFeatureWorkspace>()->createFeatureClass(
+            name, gridFields(geometryType).get(), nullptr, nullptr, 1, "SHAPE", "");
+    }
+    // The value of NUM for each page the cursor gives.
+    static std::map<std::string, int> numbers(IHostFeatureCursor* cursor) {
+        std::map<std::string, int> out;
+        while (auto f = cursor->nextFeature())
+            out[f->value(f->fields()->findField("PAGE")).toText()] =
+                f->value(f->fields()->findField("NUM")).toInt32();
+        return out;
+    }
+
+    TempDir dir;
+    ComPtr<IHostWorkspace> ws;
+};
+
+struct Candidate {
+    const char* name; // at most 10 characters: it goes into PAGE
+    const char* wkt;
+    bool meets; // intersects the square (100 100, 200 200)
+};
+
+const Candidate kCandidates[] = {
+    {"inside", "POLYGON ((120 120,120 130,130 130,130 120,120 120))", true},
+    {"around", "POLYGON ((0 0,0 300,300 300,300 0,0 0))", true},
+    {"in a hole", "POLYGON ((0 0,0 300,300 300,300 0,0 0),(50 50,50 250,250 250,250 50,50 50))",
+     false},
+    // Its box covers the square's corner, the shape does not.
+    {"L shape", "POLYGON ((0 0,0 250,90 250,90 90,250 90,250 0,0 0))", false},
+    {"on edge", "POLYGON ((200 120,200 180,260 180,260 120,200 120))", true},
+    {"apart", "POLYGON ((200.001 120,200.001 180,260 180,260 120,200.001 120))", false},
+    {"within tol",
+     "POLYGON ((200.0000000001 120,200.0000000001 180,260 180,260 120,200.0000000001 120))", true},
+    {"two parts",
+     "MULTIPOLYGON (((500 500,500 600,600 600,600 500,500 500)),"
+     "((150 150,150 160,160 160,160 150,150 150)))",
+     true},
+    {"crossing", "LINESTRING (50 150,250 160)", true}, // no vertex inside
+    {"past corner", "LINESTRING (190 250,250 190)", false},
+    {"to corner", "LINESTRING (250 250,200 200)", true},
+    {"pt inside", "POINT (150 150)", true},
+    {"pt outside", "POINT (99 150)", false},
+    {"pt corner", "POINT (100 100)", true},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Stores, SearchTest, ::testing::Values(Store::GeoPackage, Store::Folder),
+                         [](const auto& info) { return std::string(storeName(info.param)); });
+
+TEST_P(SearchTest, RectanglesAgreeWithTheGeneralTest) {
+    std::map<char, ComPtr<IHostFeatureClass>> classes = {
+        {'P', makeClass("areas", 4)}, {'L', makeClass("lines", 3)}, {'O', makeClass("points", 1)}};
+    std::map<char, std::set<std::string>> expected;
+    for (const Candidate& c : kCandidates) {
+        char kind = std::string(c.wkt).rfind("POINT", 0) == 0  ? 'O'
+                    : std::string(c.wkt).rfind("LINE", 0) == 0 ? 'L'
+                                                               : 'P';
+        auto& fc = classes[kind];
+        insertFeature(fc->insert(false).get(), fc->createFeatureBuffer().get(),
+                      fromWkt(c.wkt).get(), c.name, 0, 0);
+        if (c.meets)
+            expected[kind].insert(c.name);
+    }
+    // The square as a drawn extent, as its rectangle polygon, and with an extra vertex on
+    // one side (no longer a plain rectangle, so every candidate goes to GEOS).
+    const std::vector<std::pair<std::string, ComPtr<IHostGeometry>>> squares = {
+        {"envelope", host::geometry::newEnvelope(100, 100, 200, 200)},
+        {"rectangle", rect(100, 100, 200, 200)},
+        {"six vertices", fromWkt("POLYGON ((100 100,100 200,200 200,200 100,150 100,100 100))")},
+    };
+    for (auto& [form, square] : squares)
+        for (auto& [kind, fc] : classes)
+            EXPECT_EQ(search(fc.get(), "", square.get()), expected[kind]) << form << " " << kind;
+}
+
+TEST_P(SearchTest, RowsReadAheadNeverHideALaterChange) {
+    auto grid = makeGrid(ws.get());
+    auto edit = ws.as<IHostWorkspaceEdit>();
+    edit->startEditing(false);
+    auto byPage = [&](const std::string& page) {
+        auto filter = createQueryFilter();
+        filter->setWhereClause("PAGE = '" + page + "'");
+        return grid->search(filter.get(), false)->nextFeature();
+    };
+    // Another row changed and one deleted while a search is under way: the rest of the walk
+    // shows the change and skips the deleted row.
+    auto cursor = grid->search(nullptr, false);
+    auto first = cursor->nextFeature();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value(grid->findField("PAGE")).toText(), "A1");
+    auto b2 = byPage("B2");
+    b2->setValue(grid->findField("NUM"), Variant(500));
+    b2->store();
+    byPage("C3")->deleteRow();
+    auto rest = numbers(cursor.get());
+    EXPECT_EQ(rest.size(), 7u);
+    EXPECT_EQ(rest["B2"], 500);
+    EXPECT_FALSE(rest.count("C3"));
+
+    // A change undone after the search began: the walk shows the stored value again.
+    edit->startEditOperation();
+    auto a2 = byPage("A2");
+    a2->setValue(grid->findField("NUM"), Variant(700));
+    a2->store();
+    auto during = grid->search(nullptr, false);
+    edit->abortEditOperation();
+    EXPECT_EQ(numbers(during.get())["A2"], 2);
+}
+
+TEST_P(SearchTest, QueryReferencesAreReusedOnlyForTheSameSystem) {
+    auto grid = makeGrid(ws.get());
+    auto geographic = host::geometry::spatialReferenceFromEpsg(4326);
+    auto projected = host::geometry::spatialReferenceFromEpsg(32633);
+    auto inTile = [&](double x, double y, const ComPtr<IHostSpatialReference>& to) {
+        auto g = rect(x + 10, y + 10, x + 90, y + 90);
+        g->setSpatialReference(projected);
+        auto out = host::geometry::copyAs<IHostGeometry>(g);
+        if (to.get() != projected.get())
+            out->project(to);
+        return out;
+    };
+    // One reference object asked again and again, at different places, then others.
+    EXPECT_EQ(search(grid.get(), "", inTile(100, 100, geographic).get()),
+              std::set<std::string>{"B2"});
+    EXPECT_EQ(search(grid.get(), "", inTile(0, 200, geographic).get()),
+              std::set<std::string>{"C1"});
+    EXPECT_EQ(search(grid.get(), "", inTile(200, 0, projected).get()), std::set<std::string>{"A3"});
+    auto own = grid.as<IGeoDataset>()->spatialReference();
+    auto g = rect(110, 10, 190, 90);
+    g->setSpatialReference(own);
+    EXPECT_EQ(search(grid.get(), "", g.get()), std::set<std::string>{"A2"});
+    EXPECT_EQ(search(grid.get(), "", inTile(0, 0, geographic).get()), std::set<std::string>{"A1"});
+}
+
+TEST_P(SearchTest, StoredFeaturesGiveTheirShapeAsBinary) {
+    auto grid = makeGrid(ws.get());
+    auto filter = createQueryFilter();
+    filter->setWhereClause("PAGE = 'B3'");
+    auto feature = grid->search(filter.get(), false)->nextFeature();
+    auto binary = feature.as<IHostFeatureShapeWkb>();
+    ASSERT_TRUE(binary);
+    auto wkb = binary->shapeWkb();
+    ASSERT_FALSE(wkb.empty());
+    auto read = host::geometry::fromWkb(wkb.data(), wkb.size());
+    auto shape = feature->shape();
+    EXPECT_EQ(host::geometry::toWkt(read.get()), host::geometry::toWkt(shape.get()));
+    // Once the shape is out it may change in place: the binary form is no longer offered.
+    shape.as<IHostTransform>()->move(5, 0);
+    EXPECT_TRUE(binary->shapeWkb().empty());
+}
