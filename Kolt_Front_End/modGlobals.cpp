@@ -74,6 +74,19 @@ ComPtr<IHostDataFrame> FindDataFrame(const ComPtr<IHostDocument>& doc, const std
     }
 }
 
+// One layer of a layer search: a group is searched in depth, a feature layer matches its
+// name ignoring case. step follows the search for the caller's error box.
+template <class Layer>
+ComPtr<IFeatureLayer> MatchLayer(const ComPtr<Layer>& layer, const std::string& name, int& step) {
+    if (auto group = layer.template as<IHostCompositeLayer>())
+        return CompositeLayer(group, name);
+    step = 3;
+    if (auto feature = layer.template as<IFeatureLayer>())
+        if (SameNameIgnoringCase(layer->name(), name))
+            return feature;
+    return nullptr;
+}
+
 ComPtr<IFeatureLayer> FindLayer(const std::string& name, const ComPtr<IHostDataFrame>& frame) {
     int step = 0;
     try {
@@ -81,16 +94,8 @@ ComPtr<IFeatureLayer> FindLayer(const std::string& name, const ComPtr<IHostDataF
         std::int16_t count = std::int16_t(host::com::need(frame.get())->layerCount());
         for (std::int16_t i = 0; i < count; ++i) {
             step = 2;
-            auto layer = frame->layer(i);
-            if (auto group = layer.as<IHostCompositeLayer>()) {
-                if (auto found = CompositeLayer(group, name))
-                    return found;
-                continue;
-            }
-            step = 3;
-            if (auto feature = layer.as<IFeatureLayer>())
-                if (SameNameIgnoringCase(layer->name(), name))
-                    return feature;
+            if (auto found = MatchLayer(frame->layer(i), name, step))
+                return found;
         }
         return nullptr;
     } catch (...) {
@@ -107,16 +112,8 @@ ComPtr<IFeatureLayer> CompositeLayer(const ComPtr<IHostCompositeLayer>& group,
         std::int32_t count = host::com::need(group.get())->count();
         for (std::int32_t i = 0; i < count; ++i) {
             step = 2;
-            auto layer = group->layer(i);
-            if (auto inner = layer.as<IHostCompositeLayer>()) {
-                if (auto found = CompositeLayer(inner, name))
-                    return found;
-                continue;
-            }
-            step = 3;
-            if (auto feature = layer.as<IFeatureLayer>())
-                if (SameNameIgnoringCase(layer->name(), name))
-                    return feature;
+            if (auto found = MatchLayer(group->layer(i), name, step))
+                return found;
         }
         return nullptr;
     } catch (...) {
