@@ -18,10 +18,10 @@ using host::ComPtr;
 
 TEST_F(MapBookTest, OpenedBookShowsItsFirstSeriesAndItsPages) {
     StartHost();
-    SeriesSpec first;
+    SeriesSetup first;
     first.enabled = {true, false, true};
     first.enableSeries = false; // the series node shows enabled all the same
-    SeriesSpec second;
+    SeriesSetup second;
     second.pages = {"B1"};
     StoreAndReopen({first, second});
 
@@ -55,9 +55,9 @@ TEST_F(MapBookTest, OpenedBookShowsItsFirstSeriesAndItsPages) {
 
 TEST_F(MapBookTest, TwoPagesOfOneNameStopTheTreeAtTheSecond) {
     StartHost();
-    SeriesSpec spec;
-    spec.pages = {"A1", "A1", "B1"};
-    StoreAndReopen({spec});
+    SeriesSetup setup;
+    setup.pages = {"A1", "A1", "B1"};
+    StoreAndReopen({setup});
 
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{
@@ -66,14 +66,14 @@ TEST_F(MapBookTest, TwoPagesOfOneNameStopTheTreeAtTheSecond) {
     EXPECT_EQ(model::PageCount(firstSeries().get()), 3) << "the book is loaded all the same";
 }
 
-SeriesSpec TurnedClippedLabelled() {
-    SeriesSpec spec;
-    spec.startNumber = 5;
-    spec.clipData = 1;
-    spec.rotateFrame = true;
-    spec.rotation = 30;
-    spec.labelNeighbors = true;
-    return spec;
+SeriesSetup TurnedClippedLabelled() {
+    SeriesSetup setup;
+    setup.startNumber = 5;
+    setup.clipData = 1;
+    setup.rotateFrame = true;
+    setup.rotation = 30;
+    setup.labelNeighbors = true;
+    return setup;
 }
 
 TEST_F(MapBookTest, DoubleClickOnAPageTextViewsThePage) {
@@ -149,9 +149,9 @@ TEST_F(MapBookTest, SwitchingToTheLayoutRemovesOnlyTheMask) {
 
 TEST_F(MapBookTest, CloseAndNewDocumentDeleteTheFirstSeries) {
     StartHost();
-    SeriesSpec second;
+    SeriesSetup second;
     second.pages = {"C1"};
-    StoreAndReopen({SeriesSpec{}, second});
+    StoreAndReopen({SeriesSetup{}, second});
     ASSERT_EQ(tree().count(), 5);
 
     // Opening a document without a book closes this one: only the first series goes.
@@ -180,7 +180,7 @@ TEST_F(MapBookTest, CloseAndNewDocumentDeleteTheFirstSeries) {
 
 TEST_F(MapBookTest, NodeClicksSwitchOnlyInsideTheOutputMarks) {
     StartHost();
-    StoreAndReopen({SeriesSpec{}});
+    StoreAndReopen({SeriesSetup{}});
     struct Click {
         int node;
         float x; // twips
@@ -233,7 +233,7 @@ TEST_F(MapBookTest, NodeClicksSwitchOnlyInsideTheOutputMarks) {
 // The drawn marks (red crosses on disabled nodes) fall inside each level's switch zone.
 TEST_F(MapBookTest, OutputMarksLieInTheirSwitchZones) {
     StartHost();
-    StoreAndReopen({SeriesSpec{}});
+    StoreAndReopen({SeriesSetup{}});
     auto& t = tree();
     for (int i = 1; i <= t.count(); ++i)
         t.node(i).setImage(t.node(i).image() + 1);
@@ -417,12 +417,12 @@ TEST_F(MapBookTest, ViewPageRaisesOnlyTheFlagsTheSeriesCallsFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("index " + std::to_string(c.index));
-        SeriesSpec spec;
-        spec.startNumber = 5;
-        spec.clipData = c.clipData;
-        spec.rotateFrame = c.rotate;
-        spec.labelNeighbors = c.labels;
-        auto series = MakeSeries(spec);
+        SeriesSetup setup;
+        setup.startNumber = 5;
+        setup.clipData = c.clipData;
+        setup.rotateFrame = c.rotate;
+        setup.labelNeighbors = c.labels;
+        auto series = MakeSeries(setup);
         g_bClipApplied = g_bRotationApplied = g_bLabelsApplied = false;
         ui.clear();
         ViewPage(host->application(), series.get(), c.index);
@@ -446,9 +446,9 @@ TEST_F(MapBookTest, ViewPageRaisesOnlyTheFlagsTheSeriesCallsFor) {
 
 TEST_F(MapBookTest, RenumberPagesFollowsThePagesPositions) {
     StartHost();
-    SeriesSpec spec;
-    spec.startNumber = 3;
-    StoreAndReopen({spec});
+    SeriesSetup setup;
+    setup.startNumber = 3;
+    StoreAndReopen({setup});
     auto series = firstSeries();
     // The page "B1" goes, as the Page menu deletes it.
     LONG index = 1;

@@ -58,7 +58,7 @@ void MapBookTest::StartHost() {
     ui.clear();
 }
 
-ComPtr<IOruMapSeries> MapBookTest::MakeSeries(const SeriesSpec& spec) {
+ComPtr<IOruMapSeries> MapBookTest::MakeSeries(const SeriesSetup& setup) {
     auto series = model::NewSeries();
     auto props = model::Query<IOruMapSeriesProps>(series.get());
     auto options = model::Query<IOruMapSeriesOptions>(series.get());
@@ -71,27 +71,27 @@ ComPtr<IOruMapSeries> MapBookTest::MakeSeries(const SeriesSpec& spec) {
     setText(props.get(), &IOruMapSeriesProps::put_IndexLayerName, "Tiles");
     setText(props.get(), &IOruMapSeriesProps::put_IndexFieldName, "PageName");
     setText(options.get(), &IOruMapSeriesOptions::put_MarginType, "0");
-    LONG start = spec.startNumber;
+    LONG start = setup.startNumber;
     props->put_StartNumber(&start);
-    LONG clip = spec.clipData;
+    LONG clip = setup.clipData;
     model::Query<IOruMapSeriesOptions2>(series.get())->put_ClipData(&clip);
-    VARIANT_BOOL rotate = spec.rotateFrame ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT_BOOL rotate = setup.rotateFrame ? VARIANT_TRUE : VARIANT_FALSE;
     options->put_RotateFrame(&rotate);
-    VARIANT_BOOL labels = spec.labelNeighbors ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT_BOOL labels = setup.labelNeighbors ? VARIANT_TRUE : VARIANT_FALSE;
     options->put_LabelNeighbors(&labels);
     auto symbol = host::carto::HostTextSymbol::create();
     symbol->setSize(10);
     IHostSymbol* rawSymbol = symbol.get();
     options->putref_LabelSymbol(&rawSymbol);
-    model::SetEnableSeries(series.get(), spec.enableSeries);
+    model::SetEnableSeries(series.get(), setup.enableSeries);
 
-    for (std::size_t i = 0; i < spec.pages.size(); ++i) {
-        const std::string& name = spec.pages[i];
+    for (std::size_t i = 0; i < setup.pages.size(); ++i) {
+        const std::string& name = setup.pages[i];
         auto page = model::NewPage();
         model::SetPageName(page.get(), name);
-        model::SetPageNumber(page.get(), spec.startNumber + std::int32_t(i));
-        model::SetEnablePage(page.get(), spec.enabled.empty() || spec.enabled[i]);
-        double scale = 2000, rotation = spec.rotation;
+        model::SetPageNumber(page.get(), setup.startNumber + std::int32_t(i));
+        model::SetEnablePage(page.get(), setup.enabled.empty() || setup.enabled[i]);
+        double scale = 2000, rotation = setup.rotation;
         page->put_PageScale(&scale);
         page->put_PageRotation(&rotation);
         double x0 = 100.0 * (name[0] - 'A');
@@ -104,9 +104,9 @@ ComPtr<IOruMapSeries> MapBookTest::MakeSeries(const SeriesSpec& spec) {
     return series;
 }
 
-void MapBookTest::StoreAndReopen(const std::vector<SeriesSpec>& series) {
-    for (const auto& spec : series)
-        model::AddContent(book().get(), MakeSeries(spec).get());
+void MapBookTest::StoreAndReopen(const std::vector<SeriesSetup>& series) {
+    for (const auto& setup : series)
+        model::AddContent(book().get(), MakeSeries(setup).get());
     std::string path = folder.file("book.kvd");
     host->saveDocumentAs(path);
     host->openDocument(path);

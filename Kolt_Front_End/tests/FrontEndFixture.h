@@ -35,7 +35,7 @@ private:
 };
 
 // Series options a test may set before the series joins the book.
-struct SeriesSpec {
+struct SeriesSetup {
     std::vector<std::string> pages{"A1", "B1", "C1"};
     std::vector<bool> enabled; // default all enabled
     std::int32_t startNumber = 1;
@@ -55,10 +55,10 @@ protected:
     std::string WriteDocument();
     // Starts the host and opens the sample document.
     void StartHost();
-    host::ComPtr<IOruMapSeries> MakeSeries(const SeriesSpec& spec);
+    host::ComPtr<IOruMapSeries> MakeSeries(const SeriesSetup& setup);
     // Adds the series to the running extension's book, saves the document and opens it
     // again, so the tree is built from the stored book.
-    void StoreAndReopen(const std::vector<SeriesSpec>& series);
+    void StoreAndReopen(const std::vector<SeriesSetup>& series);
 
     host::ComPtr<IHostDocument> document() const { return host->document(); }
     host::ComPtr<IHostDataFrame> detail() const;
