@@ -5,33 +5,12 @@
 
 namespace bench {
 
-namespace {
-
-ComPtr<IHostField> makeField(const std::string& name, int type, int length = 0) {
-    auto f = host::geodatabase::createField();
-    auto e = f.as<IHostFieldEdit>();
-    e->setName(name);
-    e->setType(type);
-    e->setLength(length);
-    return f;
-}
-
-} // namespace
-
 ComPtr<IHostFields> benchFields(int geometryType) {
-    auto fields = host::geodatabase::createFields();
-    auto e = fields.as<IHostFieldsEdit>();
-    e->addField(makeField("OID", host::geodatabase::FieldTypeOID).get());
-    auto def = host::geodatabase::createGeometryDef();
-    def.as<IHostGeometryDefEdit>()->setGeometryType(geometryType);
-    def.as<IHostGeometryDefEdit>()->setSpatialReference(
-        host::geometry::spatialReferenceFromEpsg(32633).get());
-    auto shape = makeField("SHAPE", host::geodatabase::FieldTypeGeometry);
-    shape.as<IHostFieldEdit>()->setGeometryDef(def.get());
-    e->addField(shape.get());
-    e->addField(makeField("NAME", host::geodatabase::FieldTypeString, 16).get());
-    e->addField(makeField("NUM", host::geodatabase::FieldTypeInteger).get());
-    return fields;
+    namespace gdb = host::geodatabase;
+    return gdb::createFeatureClassFields(
+        "OID", geometryType, host::geometry::spatialReferenceFromEpsg(32633).get(),
+        {gdb::createField("NAME", gdb::FieldTypeString, 16),
+         gdb::createField("NUM", gdb::FieldTypeInteger)});
 }
 
 ComPtr<IHostGeometry> rectangle(double x0, double y0, double x1, double y1) {

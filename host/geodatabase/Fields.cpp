@@ -175,6 +175,35 @@ ComPtr<IHostField> createField() {
     return ComPtr<IHostField>(f.get());
 }
 
+ComPtr<IHostField> createField(const std::string& name, std::int32_t type, std::int32_t length) {
+    auto f = createField();
+    auto e = f.as<IHostFieldEdit>();
+    e->setName(name);
+    e->setType(type);
+    if (length > 0)
+        e->setLength(length);
+    return f;
+}
+
+ComPtr<IHostFields> createFeatureClassFields(const std::string& oidName, std::int32_t geometryType,
+                                             IHostSpatialReference* reference,
+                                             const std::vector<ComPtr<IHostField>>& attributes) {
+    auto fields = createFields();
+    auto edit = fields.as<IHostFieldsEdit>();
+    edit->addField(createField(oidName, FieldTypeOID).get());
+    auto def = createGeometryDef();
+    auto defEdit = def.as<IHostGeometryDefEdit>();
+    defEdit->setGeometryType(geometryType);
+    if (reference)
+        defEdit->setSpatialReference(reference);
+    auto shape = createField("SHAPE", FieldTypeGeometry);
+    shape.as<IHostFieldEdit>()->setGeometryDef(def.get());
+    edit->addField(shape.get());
+    for (const auto& a : attributes)
+        edit->addField(a.get());
+    return fields;
+}
+
 ComPtr<IHostGeometryDef> createGeometryDef() {
     auto g = host::com::makeObject<HostGeometryDef>();
     return ComPtr<IHostGeometryDef>(g.get());

@@ -476,6 +476,14 @@ host::ComPtr<IHostWorkspaceFactory> factoryByProgId(const std::string& progId);
 host::ComPtr<IHostWorkspaceName> createWorkspaceName();
 host::ComPtr<IHostFields> createFields();           // also IHostFieldsEdit
 host::ComPtr<IHostField> createField();             // also IHostFieldEdit
+// A field of that name and type; a length above 0 is set too (texts).
+host::ComPtr<IHostField> createField(const std::string& name, std::int32_t type,
+                                     std::int32_t length = 0);
+// A feature class's field list: the object id oidName, "SHAPE" of that geometry type in
+// reference (null: none set), then attributes in order.
+host::ComPtr<IHostFields> createFeatureClassFields(
+    const std::string& oidName, std::int32_t geometryType, IHostSpatialReference* reference,
+    const std::vector<host::ComPtr<IHostField>>& attributes);
 host::ComPtr<IHostGeometryDef> createGeometryDef(); // also IHostGeometryDefEdit
 host::ComPtr<IHostFieldValidator> createFieldValidator();
 host::ComPtr<IHostQueryFilter> createQueryFilter();

@@ -51,30 +51,13 @@ struct Field {
     int length = 0;
 };
 
-ComPtr<IHostField> makeField(const std::string& name, int type, int length = 0) {
-    auto f = gdb::createField();
-    auto edit = f.as<IHostFieldEdit>();
-    edit->setName(name);
-    edit->setType(type);
-    if (length > 0)
-        edit->setLength(length);
-    return f;
-}
-
 ComPtr<IHostFeatureClass> createClass(IHostFeatureWorkspace* ws, const std::string& name,
                                       int geometryType, const std::vector<Field>& attributes,
                                       IHostSpatialReference* reference) {
-    auto fields = gdb::createFields();
-    auto edit = fields.as<IHostFieldsEdit>();
-    edit->addField(makeField("OBJECTID", gdb::FieldTypeOID).get());
-    auto shape = makeField("SHAPE", gdb::FieldTypeGeometry);
-    auto def = gdb::createGeometryDef();
-    def.as<IHostGeometryDefEdit>()->setGeometryType(geometryType);
-    def.as<IHostGeometryDefEdit>()->setSpatialReference(reference);
-    shape.as<IHostFieldEdit>()->setGeometryDef(def.get());
-    edit->addField(shape.get());
+    std::vector<ComPtr<IHostField>> fieldList;
     for (const auto& a : attributes)
-        edit->addField(makeField(a.name, a.type, a.length).get());
+        fieldList.push_back(gdb::createField(a.name, a.type, a.length));
+    auto fields = gdb::createFeatureClassFields("OBJECTID", geometryType, reference, fieldList);
     return ws->createFeatureClass(name, fields.get(), nullptr, nullptr, gdb::FeatureTypeSimple,
                                   "SHAPE", "");
 }

@@ -59,32 +59,13 @@ ComPtr<IHostElement> DocumentBuilder::frameElement(const ComPtr<IHostDataFrame>&
 
 namespace {
 
-ComPtr<IHostField> makeField(const std::string& name, int type, int length = 0) {
-    auto f = gdb::createField();
-    auto edit = f.as<IHostFieldEdit>();
-    edit->setName(name);
-    edit->setType(type);
-    if (length > 0)
-        edit->setLength(length);
-    return f;
-}
-
 ComPtr<IHostFields> makeFields(int shapeType, const std::vector<FieldSpec>& specs,
                                IHostSpatialReference* reference) {
-    auto fields = gdb::createFields();
-    auto edit = fields.as<IHostFieldsEdit>();
-    edit->addField(makeField("OBJECTID", gdb::FieldTypeOID).get());
-    auto shape = makeField("SHAPE", gdb::FieldTypeGeometry);
-    auto def = gdb::createGeometryDef();
-    def.as<IHostGeometryDefEdit>()->setGeometryType(shapeType);
-    if (reference)
-        def.as<IHostGeometryDefEdit>()->setSpatialReference(reference);
-    shape.as<IHostFieldEdit>()->setGeometryDef(def.get());
-    edit->addField(shape.get());
-    for (const auto& s : specs)
-        edit->addField(
-            makeField(s.name, s.type, s.type == gdb::FieldTypeString ? s.length : 0).get());
-    return fields;
+    std::vector<ComPtr<IHostField>> attributes;
+    for (const auto& f : specs)
+        attributes.push_back(
+            gdb::createField(f.name, f.type, f.type == gdb::FieldTypeString ? f.length : 0));
+    return gdb::createFeatureClassFields("OBJECTID", shapeType, reference, attributes);
 }
 
 } // namespace
