@@ -38,3 +38,15 @@ function(pv_register_server target)
         COMMENT "Registering ${target} in ${PV_BUILD_STORE}"
         VERBATIM)
 endfunction()
+
+# pv_server_library(target): an in-process component server. Only the four entry points
+# leave the library; it is registered in the build tree's store after each build.
+function(pv_server_library target)
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ServerExports.map)
+    target_link_options(${target} PRIVATE
+        -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ServerExports.map)
+    pv_register_server(${target})
+endfunction()
