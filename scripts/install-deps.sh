@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Debian packages the build, the tests and the host program need.
+# Debian packages the build, the tests, the scripts and the host program need. Command-line
+# tools the tests call: ogrinfo and ogr2ogr (gdal-bin), pdftoppm and pdfinfo (poppler-utils),
+# gs (ghostscript), convert (imagemagick) with its SVG delegate rsvg-convert (librsvg2-bin),
+# xvfb-run (xvfb, xauth).
 set -euo pipefail
 pkgs=(
     build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -7,7 +10,7 @@ pkgs=(
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     qt6-base-dev libgl-dev libcups2-dev
     nlohmann-json3-dev libsqlite3-dev
-    libpng-dev poppler-utils ghostscript imagemagick xvfb xauth
+    libpng-dev poppler-utils ghostscript imagemagick librsvg2-bin xvfb xauth
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,11 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${PV_RUN_BUILD_DIR:-build-release}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$(nproc)"
 # The build tree's own settings store holds the registrations of the libraries it built;
 # the sample builder needs them too, as the map book extension stores the sample's book.
-export PLOTVANE_HOME="$PWD/$build/plotvane-home"
+export PLOTVANE_HOME="$build/plotvane-home"
 mkdir -p "$PLOTVANE_HOME"
 sample="$build/sample"
 # Made again when the builder is newer, so an older sample without a book is replaced.

@@ -5,6 +5,7 @@
 #include "host/com/Runtime.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace gdbtest;
@@ -21,7 +22,15 @@ std::string errorOf(const std::function<void()>& f) {
     return "";
 }
 
+// Runs one of GDAL's command-line tools (ogrinfo, ogr2ogr); a missing tool is a failure that
+// names its package.
 std::string run(const std::string& command) {
+    std::string tool = command.substr(0, command.find(' '));
+    if (std::system(("command -v '" + tool + "' >/dev/null 2>&1").c_str()) != 0) {
+        ADD_FAILURE() << "The test needs `" << tool
+                      << "`, from the Debian package gdal-bin (scripts/install-deps.sh installs it)";
+        return {};
+    }
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> p(popen((command + " 2>&1").c_str(), "r"), pclose);
     char buf[512];

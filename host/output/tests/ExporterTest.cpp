@@ -209,6 +209,7 @@ TEST(PostScriptExporter, SecondFormatWritesPlainPostScript) {
     run("head -c 64 '" + path + "'", &head);
     EXPECT_EQ(head.rfind("%!PS-Adobe-3.0", 0), 0u);
     EXPECT_EQ(head.find("EPSF"), std::string::npos);
+    ASSERT_TRUE(requireTool("gs", "ghostscript"));
     EXPECT_EQ(run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + path + "'"), 0);
 }
 

@@ -225,10 +225,12 @@ TEST(LayoutOutput, EveryExporterWritesThePage) {
         std::string path = book.exportPage(e.get(), name, e.as<IHostOutputQuality>() ? 40 : 300);
         if (name.ends_with(".pdf")) {
             std::string info;
+            ASSERT_TRUE(requireTool("pdfinfo", "poppler-utils"));
             ASSERT_EQ(run("pdfinfo '" + path + "'", &info), 0);
             EXPECT_NE(info.find("720 x 576 pts"), std::string::npos) << info;
         }
         if (name.ends_with(".eps")) {
+            ASSERT_TRUE(requireTool("gs", "ghostscript"));
             EXPECT_EQ(
                 run("gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=nullpage '" + path + "'"),
                 0);

@@ -1,6 +1,7 @@
 #include "TestImages.h"
 
 #include <gdal.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,23 +70,41 @@ TempFolder::~TempFolder() {
         std::filesystem::remove_all(path_, ec);
 }
 
+bool requireTool(const std::string& tool, const std::string& package) {
+    if (run("command -v '" + tool + "' >/dev/null") == 0)
+        return true;
+    ADD_FAILURE() << "The test needs `" << tool << "`, from the Debian package " << package
+                  << " (scripts/install-deps.sh installs it)";
+    return false;
+}
+
 std::string rasterized(const std::string& file, const std::string& folder) {
     std::string ext = std::filesystem::path(file).extension().string();
     std::string out = folder + "/rasterized.png";
     std::filesystem::remove(out);
     std::string command;
-    if (ext == ".pdf")
+    if (ext == ".pdf") {
+        if (!requireTool("pdftoppm", "poppler-utils"))
+            return {};
         command = "pdftoppm -r 72 -png -singlefile '" + file + "' '" + folder + "/rasterized'";
-    else if (ext == ".eps" || ext == ".ps")
+    } else if (ext == ".eps" || ext == ".ps") {
+        if (!requireTool("gs", "ghostscript"))
+            return {};
         command = "gs -q -dSAFER -dNOPAUSE -dBATCH " +
                   std::string(ext == ".eps" ? "-dEPSCrop " : "") +
                   "-sDEVICE=png16m -r72 -sOutputFile='" + out + "' '" + file + "'";
-    else if (ext == ".svg")
-        // ImageMagick's own renderer maps one point to one pixel at 96.
-        command = "convert -density 96 'svg:" + file + "' 'PNG24:" + out + "'";
-    else
+    } else if (ext == ".svg") {
+        // librsvg at 72 dpi gives one pixel per point, on white as the other viewers do.
+        if (!requireTool("rsvg-convert", "librsvg2-bin"))
+            return {};
+        command = "rsvg-convert -d 72 -p 72 -b white -f png -o '" + out + "' '" + file + "'";
+    } else {
         return file;
-    return run(command) == 0 && fileExists(out) ? out : std::string();
+    }
+    if (run(command) == 0 && fileExists(out))
+        return out;
+    ADD_FAILURE() << "Could not rasterise " << file << " with: " << command;
+    return {};
 }
 
 std::uintmax_t fileSize(const std::string& path) {

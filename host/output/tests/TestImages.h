@@ -49,8 +49,12 @@ private:
 
 // A raster image of the written file, for reading pixels: raster files themselves; PDF,
 // EPS, PostScript and SVG rendered at 72 dpi (1 px per point) by pdftoppm, Ghostscript or
-// ImageMagick into the folder. Empty when the tool failed.
+// librsvg into the folder. Empty when the tool failed.
 std::string rasterized(const std::string& file, const std::string& folder);
+
+// True when the command-line tool is on the path; otherwise a test failure that names the
+// Debian package it comes from.
+bool requireTool(const std::string& tool, const std::string& package);
 
 std::uintmax_t fileSize(const std::string& path);
 bool fileExists(const std::string& path);
