@@ -207,7 +207,14 @@ HRESULT RazIdoZureExt::Save(IHostVariantStream* stream) {
         step = 1;
         need(stream)->write(host::com::Variant(m_VodEded));
     } catch (...) {
-        ShowError("RazIdoZureExt_IPersistVariant_Save - ", step);
+        // The book's own save has shown its failure; one fault, one box.
+        if (!model::IsReportedSaveFailure())
+            ShowError("RazIdoZureExt_IPersistVariant_Save - ", step);
+        // A book that cannot be written must not leave an empty stream behind: the
+        // document's save is abandoned, and the failure has been told already.
+        std::string description = CurrentErrorDescription();
+        host::com::setErrorInfo(E_ABORT, "RazIdoZureExt_IPersistVariant_Save", description);
+        return E_ABORT;
     }
     return S_OK;
 }

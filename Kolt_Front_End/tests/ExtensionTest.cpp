@@ -4,12 +4,16 @@
 
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
+#include "host/com/ComObject.h"
 #include "host/com/Variant.h"
 #include "host/framework/forms/ContextMenuFilter.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QImage>
+
+#include <fstream>
+#include <sstream>
 
 namespace kolt::testing {
 namespace {
@@ -175,6 +179,41 @@ TEST_F(MapBookTest, CloseAndNewDocumentDeleteTheFirstSeries) {
     extension()->DeleteSeries();
     EXPECT_EQ(view->refreshCount(), refreshes);
     EXPECT_EQ(tree().node(1).image(), 2);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// A symbol of nobody the host knows: it cannot be written into a stream.
+class ForeignSymbol final : public host::com::ComObject<host::com::NoModule, IHostSymbol> {};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(MapBookTest, AFailedBookSaveLeavesTheDocumentFileAsItWas) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    std::string path = host->documentPath();
+    std::string good = FileBytes(path);
+
+    auto symbol = host::com::makeObject<ForeignSymbol>();
+    IHostSymbol* raw = symbol.get();
+    ASSERT_EQ(model::Query<IOruMapSeriesOptions>(firstSeries().get())->putref_LabelSymbol(&raw),
+              S_OK);
+    ui.clear();
+    // As the program's Save runs it: a failure that was told already shows nothing more.
+    EXPECT_FALSE(host::framework::HostApplication::guarded("Save", [&] { host->saveDocument(); }));
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                                 "MapSeries - IPersistVariant_Save - The object cannot be persisted"});
+    EXPECT_EQ(FileBytes(path), good);
+
+    ui.clear();
+    host->openDocument(path);
+    ASSERT_EQ(model::ContentCount(book().get()), 1);
+    EXPECT_EQ(model::PageCount(firstSeries().get()), 3);
+    EXPECT_EQ(tree().count(), 5);
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 

@@ -39,6 +39,17 @@ template <class... I> using Object = ComObject<NoModule, I...>;
 
 std::string describeFailure() { return host::com::currentExceptionDescription(); }
 
+// A failure numbered E_ABORT has been told to the user by whoever raised it.
+bool reportedAlready() {
+    try {
+        throw;
+    } catch (const host::Error& e) {
+        return e.number() == E_ABORT;
+    } catch (...) {
+        return false;
+    }
+}
+
 class ItemDef final : public Object<IHostItemDef> {
 public:
     std::string id() const override { return id_; }
@@ -262,6 +273,8 @@ bool HostApplication::guarded(const std::string& what, const std::function<void(
         f();
         return true;
     } catch (...) {
+        if (reportedAlready())
+            return false;
         std::string text = describeFailure();
         try {
             host::ui::service().message(what + " - " + text, "", host::ui::Buttons::Ok,

@@ -90,7 +90,8 @@ public:
 
     // Polls enabled and checked of every command into its button (done on idle).
     void updateCommands();
-    // Calls into system code with a failure shown as a message instead of escaping.
+    // Calls into system code with a failure shown as a message instead of escaping; a
+    // failure numbered E_ABORT was told to the user already and shows nothing more.
     static bool guarded(const std::string& what, const std::function<void()>& f);
 
     // Dialogs 2 and 8 of IHostApplication::showDialog; the program installs real ones,
