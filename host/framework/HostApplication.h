@@ -8,7 +8,10 @@
 //            toolbars and their commands (onCreate), then the document named, if any
 //   new:     closeDocument, newDocument
 //   open:    the file is read; closeDocument, the extensions' streams load, openDocument
-//   save:    each extension offering IPersistVariant saves its stream with the document
+//   save:    each extension offering IPersistVariant saves its stream with the document;
+//            an extension that told the user why it failed returns E_ABORT
+//   after start-up, new, open and save the document notes what a save would write (each
+//            extension saves into a scratch stream, quietly), to tell it is modified
 //   exit:    closeDocument, contents views released, toolbars and commands released,
 //            then each extension's shutdown and release
 #pragma once
@@ -54,6 +57,8 @@ public:
     void saveDocumentAs(const std::string& path);
     // "" while untitled.
     std::string documentPath() const;
+    // Whether the document, its extensions' streams included, differs from the file.
+    bool documentModified() const;
 
     ComPtr<IHostApplication> application() const;
     ComPtr<IHostDocument> document() const;
