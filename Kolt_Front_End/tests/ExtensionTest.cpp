@@ -4,6 +4,7 @@
 
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
+#include "host/com/Bstr.h"
 #include "host/com/ComObject.h"
 #include "host/com/Variant.h"
 #include "host/framework/forms/ContextMenuFilter.h"
@@ -447,21 +448,28 @@ TEST_F(MapBookTest, ViewPageRaisesOnlyTheFlagsTheSeriesCallsFor) {
         bool clipFlag, rotationFlag, labelsFlag; // afterwards, flags lowered before each case
         std::int32_t current;                    // CurrentPageNumber afterwards
         const char* box;                         // start of the error box, or ""
+        const char* frame = "Detail";
     };
     const Case cases[] = {
         {2, false, false, 0, true, false, false, 5, ""}, // a mask counts as clipping
         {0, true, false, 2, false, true, false, 7, ""},
         {0, false, true, 1, false, false, true, 6, ""},
         {1, true, true, 3, false, false, false, -1, "ViewPage - 3 - "}, // no such page
+        // The drawing's own box is the only one, and the page counts as viewed.
+        {1, true, true, 1, true, true, true, 6, "Could not find map in DrawPage routine!!!",
+         "Nowhere"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("index " + std::to_string(c.index));
+        SCOPED_TRACE("index " + std::to_string(c.index) + " in " + c.frame);
         SeriesSetup setup;
         setup.startNumber = 5;
         setup.clipData = c.clipData;
         setup.rotateFrame = c.rotate;
         setup.labelNeighbors = c.labels;
         auto series = MakeSeries(setup);
+        host::com::Bstr frame(c.frame);
+        BSTR rawFrame = frame.get();
+        model::Query<IOruMapSeriesProps>(series.get())->put_DataFrameName(&rawFrame);
         g_bClipApplied = g_bRotationApplied = g_bLabelsApplied = false;
         ui.clear();
         ViewPage(host->application(), series.get(), c.index);
@@ -481,6 +489,29 @@ TEST_F(MapBookTest, ViewPageRaisesOnlyTheFlagsTheSeriesCallsFor) {
     g_bRotationApplied = true;
     ViewPage(host->application(), MakeSeries({}).get(), 0);
     EXPECT_TRUE(g_bRotationApplied);
+}
+
+TEST_F(MapBookTest, APageThatFailsAtItsLabelsIsUndoneByTheDataView) {
+    StartHost();
+    SeriesSetup setup;
+    setup.rotateFrame = true;
+    setup.rotation = 30;
+    setup.labelNeighbors = true;
+    auto series = MakeSeries(setup);
+    // A symbol that cannot be copied fails the drawing at its labels, after the turn.
+    auto symbol = host::com::makeObject<ForeignSymbol>();
+    IHostSymbol* raw = symbol.get();
+    model::Query<IOruMapSeriesOptions>(series.get())->putref_LabelSymbol(&raw);
+    ViewPage(host->application(), series.get(), 1);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("IOruMapPage_DrawPage - 0 - ", 0), 0u) << ui.messages()[0];
+    EXPECT_DOUBLE_EQ(rotationOf(detail()), 30);
+    EXPECT_EQ(model::CurrentPageNumber(series.get()), 2);
+
+    document()->setActiveView(detail().as<IHostActiveView>());
+    EXPECT_DOUBLE_EQ(rotationOf(detail()), 0);
+    EXPECT_FALSE(g_bRotationApplied || g_bLabelsApplied);
+    EXPECT_EQ(ui.messages().size(), 1u);
 }
 
 TEST_F(MapBookTest, RenumberPagesFollowsThePagesPositions) {
