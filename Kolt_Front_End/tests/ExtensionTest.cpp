@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace kolt::testing {
@@ -215,6 +216,75 @@ TEST_F(MapBookTest, AFailedBookSaveLeavesTheDocumentFileAsItWas) {
     ASSERT_EQ(model::ContentCount(book().get()), 1);
     EXPECT_EQ(model::PageCount(firstSeries().get()), 3);
     EXPECT_EQ(tree().count(), 5);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// Writes what a test puts where the extension's stream belongs.
+class ExtensionStreamWriter final
+    : public host::com::ComObject<host::com::NoModule, IPersistVariant> {
+public:
+    explicit ExtensionStreamWriter(std::function<void(IHostVariantStream*)> write)
+        : write_(std::move(write)) {}
+    HRESULT get_ID(IHostUid** out) override {
+        return host::com::guard("Writer", [&] {
+            *out = host::com::newUid("Kolt_Front_End.RazIdoZureExt").detach();
+        });
+    }
+    HRESULT Load(IHostVariantStream*) override { return S_OK; }
+    HRESULT Save(IHostVariantStream* stream) override {
+        return host::com::guard("Writer", [&] { write_(stream); });
+    }
+
+private:
+    std::function<void(IHostVariantStream*)> write_;
+};
+
+TEST_F(MapBookTest, ADamagedBookStreamLeavesTheExtensionAnEmptyBook) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    const struct {
+        const char* what;
+        std::function<void(IHostVariantStream*)> write;
+        const char* box;
+    } cases[] = {
+        {"nothing where the book belongs",
+         [](IHostVariantStream* s) { s->write(host::com::Variant(static_cast<IDispatch*>(nullptr))); },
+         "RazIdoZureExt_IPersistVariant_Load - 1 - Object not set"},
+        {"a page where the book belongs",
+         [](IHostVariantStream* s) {
+             s->write(host::com::Variant(static_cast<IDispatch*>(model::NewPage().get())));
+         },
+         "RazIdoZureExt_IPersistVariant_Load - 1 - No such interface supported"},
+        {"an empty stream", [](IHostVariantStream*) {},
+         "RazIdoZureExt_IPersistVariant_Load - 1 - Read past the end of the stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = folder.file("damaged.kvd");
+        {
+            auto doc = host::carto::HostDocument::create();
+            auto file = doc.as<IHostDocumentFile>();
+            file->addPersistentExtension(host::com::makeObject<ExtensionStreamWriter>(c.write));
+            file->saveAs(path);
+        }
+        ui.clear();
+        host->openDocument(path);
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{c.box});
+        ASSERT_TRUE(book()) << "the extension always holds a book";
+        EXPECT_EQ(model::ContentCount(book().get()), 0);
+        ui.clear();
+        host->newDocument();
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+    }
+}
+
+TEST_F(MapBookTest, AnEmptyBookIsLeftAloneInADocumentWithoutADataFrame) {
+    StartHost();
+    document()->deleteMap(detail());
+    ASSERT_FALSE(document()->focusMap());
+    host->newDocument();
+    document()->deleteMap(document()->focusMap());
+    host->shutdown();
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
