@@ -39,7 +39,9 @@ std::string ErrorLineText(std::int32_t step) {
 }
 
 void HandleError(bool topLevel, const std::string& location, HRESULT number,
-                 const std::string& source, const std::string& description, int mode) {
+                 const std::string& source, const std::string& description, std::int32_t mode,
+                 std::int32_t, const host::com::Variant&, const host::com::Variant&,
+                 const host::com::Variant&) {
     host::com::clearError();
     std::string text = description;
     if (!g_bErrorFormatted)

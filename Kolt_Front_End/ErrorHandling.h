@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/com/ComPtr.h"
+#include "host/com/Variant.h"
 #include "host/framework/ErrorReportWindow.h"
 
 #include <cstdint>
@@ -24,10 +25,13 @@ std::string ErrorLineText(std::int32_t step);
 
 // Called from a failure handler with the failure's values. An inner level throws
 // host::Error (same number and source) with its location put in front of the description;
-// the top level reports the chain and throws nothing of its own.
+// the top level reports the chain and throws nothing of its own. The last four values are
+// kept for the callers that pass them (as 0); nothing reads them.
 void HandleError(bool topLevel, const std::string& location, HRESULT number,
                  const std::string& source, const std::string& description,
-                 int mode = ReportToWindow);
+                 std::int32_t mode = ReportToWindow, std::int32_t further = 0,
+                 const host::com::Variant& optional1 = {}, const host::com::Variant& optional2 = {},
+                 const host::com::Variant& optional3 = {});
 
 // Beep and the "Unexpected Program Error" warning box; the two differ in nothing visible.
 void ShowCallStackMessage(const std::string& location, const std::string& text);

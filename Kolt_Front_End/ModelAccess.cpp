@@ -171,4 +171,14 @@ void SetEnablePage(IOruMapPage* page, bool value) {
     throwIfFailed(need(page)->put_EnablePage(&v));
 }
 
+bool IsReportedSaveFailure() {
+    try {
+        throw;
+    } catch (const host::Error& e) {
+        return e.source().ends_with(" - IPersistVariant_Save");
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace kolt::model

@@ -58,4 +58,8 @@ void SetPageNumber(IOruMapPage* page, std::int32_t number);
 bool EnablePage(IOruMapPage* page);
 void SetEnablePage(IOruMapPage* page, bool value);
 
+// Inside a catch block: whether the failure comes from a model object's save, which shows
+// its own box (its error source is the member's name, "... - IPersistVariant_Save").
+bool IsReportedSaveFailure();
+
 } // namespace kolt::model

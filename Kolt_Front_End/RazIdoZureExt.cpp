@@ -111,14 +111,15 @@ void RazIdoZureExt::shutdown() {
 HRESULT RazIdoZureExt::DeleteSeries() {
     int step = 0;
     try {
-        step = 1;
-        auto doc = model::Query<IHostDocument>(need(m_pKvDoc.get()));
-        step = 2;
-        auto view = model::Query<IHostActiveView>(need(doc->focusMap().get()));
+        // An empty book needs nothing of the document, not even a data frame.
         step = 3;
         auto series = model::ContentItem(m_VodEded.get(), 0);
         if (!series)
             return S_OK;
+        step = 1;
+        auto doc = model::Query<IHostDocument>(need(m_pKvDoc.get()));
+        step = 2;
+        auto view = model::Query<IHostActiveView>(need(doc->focusMap().get()));
         step = 4;
         TurnOffClipping(series.get(), m_pApp);
         step = 5;
@@ -207,7 +208,14 @@ HRESULT RazIdoZureExt::Save(IHostVariantStream* stream) {
         step = 1;
         need(stream)->write(host::com::Variant(m_VodEded));
     } catch (...) {
-        ShowError("RazIdoZureExt_IPersistVariant_Save - ", step);
+        // The book's own save has shown its failure; one fault, one box.
+        if (!model::IsReportedSaveFailure())
+            ShowError("RazIdoZureExt_IPersistVariant_Save - ", step);
+        // A book that cannot be written must not leave an empty stream behind: the
+        // document's save is abandoned, and the failure has been told already.
+        std::string description = CurrentErrorDescription();
+        host::com::setErrorInfo(E_ABORT, "RazIdoZureExt_IPersistVariant_Save", description);
+        return E_ABORT;
     }
     return S_OK;
 }
@@ -216,8 +224,10 @@ HRESULT RazIdoZureExt::Load(IHostVariantStream* stream) {
     int step = 0;
     try {
         step = 1;
+        // The book of the document closed is gone either way.
+        m_VodEded = nullptr;
         host::com::Variant value = need(stream)->read();
-        m_VodEded = model::Query<IRazIdoZure>(value.toUnknown().get());
+        m_VodEded = model::Query<IRazIdoZure>(need(value.toUnknown().get()));
         step = 2;
         if (!g_frmMapSeries)
             return S_OK;
@@ -247,6 +257,14 @@ HRESULT RazIdoZureExt::Load(IHostVariantStream* stream) {
         tree.node("MapSeries").setExpanded(true);
     } catch (...) {
         ShowError("RazIdoZureExt_IPersistVariant_Load - ", step);
+        // Whatever the stream held, the extension goes on with a book.
+        if (!m_VodEded) {
+            try {
+                m_VodEded = model::NewBook();
+            } catch (...) {
+                ShowError("RazIdoZureExt_IPersistVariant_Load - ", 1);
+            }
+        }
     }
     return S_OK;
 }

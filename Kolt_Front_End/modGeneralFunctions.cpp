@@ -58,7 +58,10 @@ void ViewPage(const ComPtr<IHostApplication>& app, IOruMapSeries* series, std::i
         IHostDocument* docArg = need(doc.get());
         IOruMapSeries* seriesArg = series;
         VARIANT_BOOL refresh = VARIANT_TRUE;
-        host::com::throwIfFailed(need(page.get())->DrawPage(&docArg, &seriesArg, &refresh));
+        // The drawing shows its own failures. What it did before failing stays in the
+        // document, so the flags go up all the same: the data view undoes it.
+        if (FAILED(need(page.get())->DrawPage(&docArg, &seriesArg, &refresh)))
+            host::com::clearError();
         step = 4;
         if (model::ClipMode(series) > 0)
             g_bClipApplied = true;

@@ -94,6 +94,24 @@ TEST_F(ErrorHandlingTest, TopLevelAloneReportsItsLocationAndTheBlock) {
                                      Block(13, "Type mismatch"));
 }
 
+TEST_F(ErrorHandlingTest, TheFurtherValuesCallersPassAsZeroChangeNothing) {
+    HandleError(true, "NewShapeFile modGeneralFunctions Line : 2", 13, "src", "Type mismatch",
+                ReportToWindow, 0, 0, 0, 0);
+    try {
+        HandleError(false, "Lowest modA Line : 3", 13, "src", "Type mismatch", 0, 0, 0, 0, 0);
+        ADD_FAILURE() << "an inner level passes the failure on";
+    } catch (const host::Error& e) {
+        HandleError(true, "NewShapeFile modGeneralFunctions Line : 2", e.number(), e.source(),
+                    e.description(), ReportToWindow, 0, 0, 0, 0);
+    }
+    ASSERT_EQ(g_reports.size(), 2u);
+    const std::string head = "Record Call Stack Sequence - Bottom line is error line." + CRLF +
+                             CRLF + "\tNewShapeFile modGeneralFunctions Line : 2" + CRLF;
+    EXPECT_EQ(g_reports[0].text, head + Block(13, "Type mismatch"));
+    EXPECT_EQ(g_reports[1].text,
+              head + "\tLowest modA Line : 3" + CRLF + Block(13, "Type mismatch"));
+}
+
 TEST_F(ErrorHandlingTest, OtherModesBeepAndShowTheWarningBox) {
     HandleError(true, "Proc mod ", 5, "src", "Bad", 2);
     ASSERT_EQ(ui.calls().size(), 2u);

@@ -4,12 +4,18 @@
 
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
+#include "host/com/Bstr.h"
+#include "host/com/ComObject.h"
 #include "host/com/Variant.h"
 #include "host/framework/forms/ContextMenuFilter.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QImage>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace kolt::testing {
 namespace {
@@ -175,6 +181,110 @@ TEST_F(MapBookTest, CloseAndNewDocumentDeleteTheFirstSeries) {
     extension()->DeleteSeries();
     EXPECT_EQ(view->refreshCount(), refreshes);
     EXPECT_EQ(tree().node(1).image(), 2);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// A symbol of nobody the host knows: it cannot be written into a stream.
+class ForeignSymbol final : public host::com::ComObject<host::com::NoModule, IHostSymbol> {};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(MapBookTest, AFailedBookSaveLeavesTheDocumentFileAsItWas) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    std::string path = host->documentPath();
+    std::string good = FileBytes(path);
+
+    auto symbol = host::com::makeObject<ForeignSymbol>();
+    IHostSymbol* raw = symbol.get();
+    ASSERT_EQ(model::Query<IOruMapSeriesOptions>(firstSeries().get())->putref_LabelSymbol(&raw),
+              S_OK);
+    ui.clear();
+    // As the program's Save runs it: a failure that was told already shows nothing more.
+    EXPECT_FALSE(host::framework::HostApplication::guarded("Save", [&] { host->saveDocument(); }));
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                                 "MapSeries - IPersistVariant_Save - The object cannot be persisted"});
+    EXPECT_EQ(FileBytes(path), good);
+
+    ui.clear();
+    host->openDocument(path);
+    ASSERT_EQ(model::ContentCount(book().get()), 1);
+    EXPECT_EQ(model::PageCount(firstSeries().get()), 3);
+    EXPECT_EQ(tree().count(), 5);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// Writes what a test puts where the extension's stream belongs.
+class ExtensionStreamWriter final
+    : public host::com::ComObject<host::com::NoModule, IPersistVariant> {
+public:
+    explicit ExtensionStreamWriter(std::function<void(IHostVariantStream*)> write)
+        : write_(std::move(write)) {}
+    HRESULT get_ID(IHostUid** out) override {
+        return host::com::guard("Writer", [&] {
+            *out = host::com::newUid("Kolt_Front_End.RazIdoZureExt").detach();
+        });
+    }
+    HRESULT Load(IHostVariantStream*) override { return S_OK; }
+    HRESULT Save(IHostVariantStream* stream) override {
+        return host::com::guard("Writer", [&] { write_(stream); });
+    }
+
+private:
+    std::function<void(IHostVariantStream*)> write_;
+};
+
+TEST_F(MapBookTest, ADamagedBookStreamLeavesTheExtensionAnEmptyBook) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    const struct {
+        const char* what;
+        std::function<void(IHostVariantStream*)> write;
+        const char* box;
+    } cases[] = {
+        {"nothing where the book belongs",
+         [](IHostVariantStream* s) { s->write(host::com::Variant(static_cast<IDispatch*>(nullptr))); },
+         "RazIdoZureExt_IPersistVariant_Load - 1 - Object not set"},
+        {"a page where the book belongs",
+         [](IHostVariantStream* s) {
+             s->write(host::com::Variant(static_cast<IDispatch*>(model::NewPage().get())));
+         },
+         "RazIdoZureExt_IPersistVariant_Load - 1 - No such interface supported"},
+        {"an empty stream", [](IHostVariantStream*) {},
+         "RazIdoZureExt_IPersistVariant_Load - 1 - Read past the end of the stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = folder.file("damaged.kvd");
+        {
+            auto doc = host::carto::HostDocument::create();
+            auto file = doc.as<IHostDocumentFile>();
+            file->addPersistentExtension(host::com::makeObject<ExtensionStreamWriter>(c.write));
+            file->saveAs(path);
+        }
+        ui.clear();
+        host->openDocument(path);
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{c.box});
+        ASSERT_TRUE(book()) << "the extension always holds a book";
+        EXPECT_EQ(model::ContentCount(book().get()), 0);
+        ui.clear();
+        host->newDocument();
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+    }
+}
+
+TEST_F(MapBookTest, AnEmptyBookIsLeftAloneInADocumentWithoutADataFrame) {
+    StartHost();
+    document()->deleteMap(detail());
+    ASSERT_FALSE(document()->focusMap());
+    host->newDocument();
+    document()->deleteMap(document()->focusMap());
+    host->shutdown();
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
@@ -408,21 +518,28 @@ TEST_F(MapBookTest, ViewPageRaisesOnlyTheFlagsTheSeriesCallsFor) {
         bool clipFlag, rotationFlag, labelsFlag; // afterwards, flags lowered before each case
         std::int32_t current;                    // CurrentPageNumber afterwards
         const char* box;                         // start of the error box, or ""
+        const char* frame = "Detail";
     };
     const Case cases[] = {
         {2, false, false, 0, true, false, false, 5, ""}, // a mask counts as clipping
         {0, true, false, 2, false, true, false, 7, ""},
         {0, false, true, 1, false, false, true, 6, ""},
         {1, true, true, 3, false, false, false, -1, "ViewPage - 3 - "}, // no such page
+        // The drawing's own box is the only one, and the page counts as viewed.
+        {1, true, true, 1, true, true, true, 6, "Could not find map in DrawPage routine!!!",
+         "Nowhere"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("index " + std::to_string(c.index));
+        SCOPED_TRACE("index " + std::to_string(c.index) + " in " + c.frame);
         SeriesSetup setup;
         setup.startNumber = 5;
         setup.clipData = c.clipData;
         setup.rotateFrame = c.rotate;
         setup.labelNeighbors = c.labels;
         auto series = MakeSeries(setup);
+        host::com::Bstr frame(c.frame);
+        BSTR rawFrame = frame.get();
+        model::Query<IOruMapSeriesProps>(series.get())->put_DataFrameName(&rawFrame);
         g_bClipApplied = g_bRotationApplied = g_bLabelsApplied = false;
         ui.clear();
         ViewPage(host->application(), series.get(), c.index);
@@ -442,6 +559,29 @@ TEST_F(MapBookTest, ViewPageRaisesOnlyTheFlagsTheSeriesCallsFor) {
     g_bRotationApplied = true;
     ViewPage(host->application(), MakeSeries({}).get(), 0);
     EXPECT_TRUE(g_bRotationApplied);
+}
+
+TEST_F(MapBookTest, APageThatFailsAtItsLabelsIsUndoneByTheDataView) {
+    StartHost();
+    SeriesSetup setup;
+    setup.rotateFrame = true;
+    setup.rotation = 30;
+    setup.labelNeighbors = true;
+    auto series = MakeSeries(setup);
+    // A symbol that cannot be copied fails the drawing at its labels, after the turn.
+    auto symbol = host::com::makeObject<ForeignSymbol>();
+    IHostSymbol* raw = symbol.get();
+    model::Query<IOruMapSeriesOptions>(series.get())->putref_LabelSymbol(&raw);
+    ViewPage(host->application(), series.get(), 1);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("IOruMapPage_DrawPage - 0 - ", 0), 0u) << ui.messages()[0];
+    EXPECT_DOUBLE_EQ(rotationOf(detail()), 30);
+    EXPECT_EQ(model::CurrentPageNumber(series.get()), 2);
+
+    document()->setActiveView(detail().as<IHostActiveView>());
+    EXPECT_DOUBLE_EQ(rotationOf(detail()), 0);
+    EXPECT_FALSE(g_bRotationApplied || g_bLabelsApplied);
+    EXPECT_EQ(ui.messages().size(), 1u);
 }
 
 TEST_F(MapBookTest, RenumberPagesFollowsThePagesPositions) {

@@ -198,7 +198,10 @@ void MainWindow::attach() {
         doc.as<IHostBaseDocument>()->advise(sink_);
     }
     idle_ = new QTimer(this);
-    connect(idle_, &QTimer::timeout, this, [this] { app_.updateCommands(); });
+    connect(idle_, &QTimer::timeout, this, [this] {
+        app_.updateCommands();
+        updateTitle();
+    });
     idle_->start(400);
     documentReplaced();
 }
@@ -241,18 +244,37 @@ void MainWindow::documentReplaced() {
     updateTitle();
 }
 
-void MainWindow::updateTitle() {
+QString MainWindow::documentName() const {
     std::string path = app_.documentPath();
-    QString name = path.empty() ? "Untitled" : QFileInfo(QString::fromStdString(path)).fileName();
-    setWindowTitle(name + " - Plotvane");
+    return path.empty() ? "Untitled" : QFileInfo(QString::fromStdString(path)).fileName();
+}
+
+void MainWindow::updateTitle() {
+    setWindowTitle(documentName() + "[*] - Plotvane");
+    setWindowModified(app_.documentModified());
+}
+
+bool MainWindow::closeDocumentAsked() {
+    if (!app_.documentModified())
+        return true;
+    auto answer = host::ui::service().message(
+        "Save changes to " + documentName().toStdString() + "?", "",
+        host::ui::Buttons::SaveDontSaveCancel, host::ui::Icon::Exclamation);
+    if (answer == host::ui::Answer::Yes)
+        return fileSave();
+    return answer == host::ui::Answer::No;
 }
 
 void MainWindow::fileNew() {
+    if (!closeDocumentAsked())
+        return;
     HostApplication::guarded("New", [&] { app_.newDocument(); });
     documentReplaced();
 }
 
 void MainWindow::fileOpen() {
+    if (!closeDocumentAsked())
+        return;
     host::ui::FileDialog request{"Open", DocumentFilter, 1, "", false};
     auto choice = host::ui::service().openFileName(request);
     if (!choice)
@@ -264,7 +286,9 @@ void MainWindow::fileOpen() {
 bool MainWindow::fileSave() {
     if (app_.documentPath().empty())
         return fileSaveAs();
-    return HostApplication::guarded("Save", [&] { app_.saveDocument(); });
+    bool done = HostApplication::guarded("Save", [&] { app_.saveDocument(); });
+    updateTitle();
+    return done;
 }
 
 bool MainWindow::fileSaveAs() {
@@ -281,6 +305,10 @@ bool MainWindow::fileSaveAs() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closeDocumentAsked()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QApplication::quit();
 }

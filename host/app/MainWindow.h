@@ -35,7 +35,8 @@ public:
     LayersTab* layers() const { return layers_; }
     void showLayout(bool layout);
 
-    // The File menu.
+    // The File menu. New, Open and closing the window (Exit) first ask whether to save a
+    // modified document: Save, Don't Save or Cancel (which keeps everything as it is).
     void fileNew();
     void fileOpen();
     bool fileSave();
@@ -52,6 +53,9 @@ private:
     void buildMenus();
     void buildHostTools();
     void updateTitle();
+    QString documentName() const;
+    // False when the user cancelled or the save failed.
+    bool closeDocumentAsked();
 
     host::framework::HostApplication& app_;
     ViewWidget* view_;

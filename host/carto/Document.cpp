@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -88,7 +89,10 @@ std::string folderOf(const std::string& path) {
 class Document final
     : public Object<IHostDocument, IHostBaseDocument, IHostDocumentTables, IHostDocumentFile> {
 public:
-    Document() { install(emptyContent()); }
+    Document() {
+        install(emptyContent());
+        markUnmodified();
+    }
     ~Document() override {
         if (content_.layout)
             content_.layout.as<ILayoutInternal>()->setFrameHooks(nullptr, nullptr);
@@ -216,6 +220,7 @@ public:
         path_.clear();
         streams_.clear();
         fire(DocumentEvent::newDocument);
+        markUnmodified();
     }
     void close() override {
         auto alive = keepAlive();
@@ -231,6 +236,7 @@ public:
         streams_ = std::move(streams);
         loadExtensions();
         fire(DocumentEvent::openDocument);
+        markUnmodified();
     }
     void save() override {
         if (path_.empty())
@@ -239,26 +245,29 @@ public:
     }
     void saveAs(const std::string& path) override {
         // Every extension writes first: a failing one aborts before the file is touched.
-        DocumentContent snapshot = content_;
-        snapshot.streams = streams_;
-        for (auto& ext : extensions_) {
-            std::string id = idOf(ext);
-            auto stream = HostVariantStream::create();
-            HRESULT hr = ext->Save(stream.get());
-            if (FAILED(hr))
-                host::com::throwIfFailed(hr, "IPersistVariant::Save");
-            auto bytes = stream.as<IHostVariantStreamBuffer>()->bytes();
-            std::erase_if(snapshot.streams, [&](auto& s) { return s.first == id; });
-            snapshot.streams.emplace_back(id, std::move(bytes));
-        }
+        DocumentContent snapshot = snapshotToSave();
         std::string text = writeDocument(snapshot, folderOf(path));
         writeFileAtomically(path, text);
         path_ = fs::absolute(fs::path(path)).string();
         streams_ = std::move(snapshot.streams);
+        saved_ = std::move(text);
+    }
+    bool modified() override {
+        bool changed = true;
+        quietly([&] {
+            try {
+                changed = !saved_ || textToSave() != *saved_;
+            } catch (...) {
+                // what cannot be saved is not safe on disk
+            }
+        });
+        return changed;
     }
     void addPersistentExtension(const ComPtr<IPersistVariant>& ext) override {
         host::com::need(ext.get());
         extensions_.push_back(ext);
+        // An extension joining brings its own state, not a change.
+        markUnmodified();
     }
     void removePersistentExtension(const ComPtr<IPersistVariant>& ext) override {
         std::erase_if(extensions_,
@@ -286,6 +295,46 @@ private:
         ComPtr<IHostUid> uid;
         host::com::throwIfFailed(ext->get_ID(uid.put()), "IPersistVariant::ID");
         return host::com::need(uid.get())->value();
+    }
+
+    // The content with each extension's stream as it saves now; throws host::Error when an
+    // extension's save fails.
+    DocumentContent snapshotToSave() {
+        DocumentContent snapshot = content_;
+        snapshot.streams = streams_;
+        for (auto& ext : extensions_) {
+            std::string id = idOf(ext);
+            auto stream = HostVariantStream::create();
+            HRESULT hr = ext->Save(stream.get());
+            if (FAILED(hr))
+                host::com::throwIfFailed(hr, "IPersistVariant::Save");
+            auto bytes = stream.as<IHostVariantStreamBuffer>()->bytes();
+            std::erase_if(snapshot.streams, [&](auto& s) { return s.first == id; });
+            snapshot.streams.emplace_back(id, std::move(bytes));
+        }
+        return snapshot;
+    }
+    std::string textToSave() {
+        return writeDocument(snapshotToSave(), folderOf(path_.empty() ? "." : path_));
+    }
+
+    // What a save would write now becomes the unmodified state (none when it cannot be
+    // written: such a document stays modified).
+    void markUnmodified() {
+        saved_.reset();
+        quietly([&] {
+            try {
+                saved_ = textToSave();
+            } catch (...) {
+            }
+        });
+    }
+    // A save made only to compare tells the user nothing.
+    void quietly(const std::function<void()>& f) {
+        if (services_)
+            services_->quietly(f);
+        else
+            f();
     }
 
     void loadExtensions() {
@@ -392,6 +441,7 @@ private:
     std::vector<DocumentEvent> log_;
     std::string path_;
     DocumentServices* services_ = nullptr;
+    std::optional<std::string> saved_; // the text last saved, or what open or new left
     bool batching_ = false;
 };
 

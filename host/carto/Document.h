@@ -96,6 +96,10 @@ struct IHostDocumentFile : IUnknown {
     // extension save throws host::Error and leaves the old file as it was.
     virtual void save() = 0;
     virtual void saveAs(const std::string& path) = 0;
+    // Whether a save now would write anything else than the last save, open or new left
+    // (an extension's stream included: it saves into a scratch stream to compare). A
+    // document that cannot be saved counts as modified.
+    virtual bool modified() = 0;
     // Extensions whose streams the document saves and loads, keyed by their ID text.
     virtual void addPersistentExtension(const host::ComPtr<IPersistVariant>& extension) = 0;
     virtual void removePersistentExtension(const host::ComPtr<IPersistVariant>& extension) = 0;
@@ -114,6 +118,8 @@ struct DocumentServices {
     // Objects answering IHostCommandBars and IContentsView.
     virtual ComPtr<IUnknown> commandBars() = 0;
     virtual ComPtr<IUnknown> currentContentsView() = 0;
+    // Runs f with message boxes held back: saves made only to compare tell nothing.
+    virtual void quietly(const std::function<void()>& f) { f(); }
 };
 
 struct HostDocument {

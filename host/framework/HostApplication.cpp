@@ -39,6 +39,17 @@ template <class... I> using Object = ComObject<NoModule, I...>;
 
 std::string describeFailure() { return host::com::currentExceptionDescription(); }
 
+// A failure numbered E_ABORT has been told to the user by whoever raised it.
+bool reportedAlready() {
+    try {
+        throw;
+    } catch (const host::Error& e) {
+        return e.number() == E_ABORT;
+    } catch (...) {
+        return false;
+    }
+}
+
 class ItemDef final : public Object<IHostItemDef> {
 public:
     std::string id() const override { return id_; }
@@ -233,6 +244,38 @@ private:
 
 namespace {
 
+// Stands in for the user while the document saves only to compare: boxes answer their
+// default unseen, nothing waits.
+class QuietUi final : public host::ui::Service {
+public:
+    QuietUi() : previous_(host::ui::setService(this)) {}
+    ~QuietUi() override { host::ui::setService(previous_); }
+    QuietUi(const QuietUi&) = delete;
+    QuietUi& operator=(const QuietUi&) = delete;
+
+    host::ui::Answer message(const std::string&, const std::string&, host::ui::Buttons buttons,
+                             host::ui::Icon) override {
+        return buttons == host::ui::Buttons::Ok ? host::ui::Answer::Ok : host::ui::Answer::Cancel;
+    }
+    void beep() override {}
+    int execModal(QWidget*) override { return -1; }
+    void showModeless(QWidget*, QWidget*) override {}
+    void setTopmost(QWidget*, bool) override {}
+    std::optional<host::ui::FileChoice> saveFileName(const host::ui::FileDialog&) override {
+        return std::nullopt;
+    }
+    std::optional<host::ui::FileChoice> openFileName(const host::ui::FileDialog&) override {
+        return std::nullopt;
+    }
+    void processEvents() override {}
+    void setScreenPointer(int) override {}
+    host::ui::Date today() override { return outer_.today(); }
+
+private:
+    host::ui::Service& outer_ = host::ui::service();
+    host::ui::Service* previous_;
+};
+
 // What the framework lends the document: its command bars and the shown contents view.
 class Services final : public host::carto::DocumentServices {
 public:
@@ -241,6 +284,10 @@ public:
         return app_->application() ? app_->application()->commandBars() : nullptr;
     }
     ComPtr<IUnknown> currentContentsView() override { return app_->currentContentsView(); }
+    void quietly(const std::function<void()>& f) override {
+        QuietUi quiet;
+        f();
+    }
 
 private:
     HostApplication* app_;
@@ -262,6 +309,8 @@ bool HostApplication::guarded(const std::string& what, const std::function<void(
         f();
         return true;
     } catch (...) {
+        if (reportedAlready())
+            return false;
         std::string text = describeFailure();
         try {
             host::ui::service().message(what + " - " + text, "", host::ui::Buttons::Ok,
@@ -297,6 +346,11 @@ ComPtr<IHostApplication> HostApplication::application() const {
 }
 ComPtr<IHostDocument> HostApplication::document() const {
     return document_;
+}
+
+bool HostApplication::documentModified() const {
+    auto file = document_.as<IHostDocumentFile>();
+    return file && file->modified();
 }
 
 std::string HostApplication::documentPath() const {

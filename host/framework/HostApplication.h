@@ -8,7 +8,10 @@
 //            toolbars and their commands (onCreate), then the document named, if any
 //   new:     closeDocument, newDocument
 //   open:    the file is read; closeDocument, the extensions' streams load, openDocument
-//   save:    each extension offering IPersistVariant saves its stream with the document
+//   save:    each extension offering IPersistVariant saves its stream with the document;
+//            an extension that told the user why it failed returns E_ABORT
+//   after start-up, new, open and save the document notes what a save would write (each
+//            extension saves into a scratch stream, quietly), to tell it is modified
 //   exit:    closeDocument, contents views released, toolbars and commands released,
 //            then each extension's shutdown and release
 #pragma once
@@ -54,6 +57,8 @@ public:
     void saveDocumentAs(const std::string& path);
     // "" while untitled.
     std::string documentPath() const;
+    // Whether the document, its extensions' streams included, differs from the file.
+    bool documentModified() const;
 
     ComPtr<IHostApplication> application() const;
     ComPtr<IHostDocument> document() const;
@@ -90,7 +95,8 @@ public:
 
     // Polls enabled and checked of every command into its button (done on idle).
     void updateCommands();
-    // Calls into system code with a failure shown as a message instead of escaping.
+    // Calls into system code with a failure shown as a message instead of escaping; a
+    // failure numbered E_ABORT was told to the user already and shows nothing more.
     static bool guarded(const std::string& what, const std::function<void()>& f);
 
     // Dialogs 2 and 8 of IHostApplication::showDialog; the program installs real ones,

@@ -65,6 +65,8 @@ QMessageBox::StandardButtons standardButtons(Buttons b) {
         return QMessageBox::Retry | QMessageBox::Cancel;
     case Buttons::AbortRetryIgnore:
         return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case Buttons::SaveDontSaveCancel:
+        return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -84,7 +86,10 @@ Answer answerOf(int button) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return Answer::No;
+    case QMessageBox::Save:
+        return Answer::Yes;
     default:
         return Answer::Cancel;
     }

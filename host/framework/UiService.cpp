@@ -15,6 +15,8 @@ public:
         case Buttons::YesNo:
         case Buttons::YesNoCancel:
             return Answer::Yes;
+        case Buttons::SaveDontSaveCancel:
+            return Answer::No;
         case Buttons::RetryCancel:
             return Answer::Retry;
         case Buttons::AbortRetryIgnore:

@@ -11,7 +11,8 @@ class QWidget;
 
 namespace host::ui {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// SaveDontSaveCancel answers Yes for Save, No for Don't Save, or Cancel.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, SaveDontSaveCancel };
 enum class Icon { None, Critical, Question, Exclamation, Information };
 // Values as the automation message-box results, so they can be compared with stored codes.
 enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
@@ -56,7 +57,8 @@ public:
 };
 
 // The installed service. Without one, a headless fallback answers every box with its
-// first button and writes the text to standard error, so nothing ever blocks.
+// first button (Don't Save for the question of saving, so nothing is written unasked) and
+// writes the text to standard error, so nothing ever blocks.
 Service& service();
 // Installs s (not owned; null restores the fallback); returns the one it replaces.
 Service* setService(Service* s);

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ViewWidget.h"
 
+#include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -297,4 +299,77 @@ TEST_F(SampleBookTest, DoubleClickingAPageDrawsItsTileMaskedWithItsNeighboursLab
         image.save(QString::fromStdString(std::string(keep) + "/sample-page-B2.png"));
     EXPECT_GT(countNear(image, QColor(246, 236, 210)), 2000);
     EXPECT_GT(countNear(image, QColor(150, 150, 150), 20), 500);
+}
+
+TEST_F(SampleBookTest, ExitNewAndOpenAskBeforeDiscardingAModifiedDocument) {
+    const std::string question =
+        "Save changes to " + std::filesystem::path(path).filename().string() + "?";
+    std::string stored = readAll(path);
+    auto firstPage = [&] {
+        LONG index = 0;
+        ComPtr<IOruMapPage> page;
+        series()->get_Page(&index, page.put());
+        return page;
+    };
+    auto switchFirstPageOff = [&] {
+        VARIANT_BOOL off = VARIANT_FALSE;
+        ASSERT_EQ(firstPage()->put_EnablePage(&off), S_OK);
+    };
+    auto firstPageEnabled = [&] {
+        VARIANT_BOOL on = VARIANT_FALSE;
+        firstPage()->get_EnablePage(&on);
+        return on != VARIANT_FALSE;
+    };
+    auto title = [&] {
+        window->documentReplaced();
+        return window->isWindowModified();
+    };
+
+    EXPECT_FALSE(title()) << "as opened";
+    switchFirstPageOff();
+    EXPECT_TRUE(title()) << "the book is part of the document";
+    EXPECT_NE(window->windowTitle().indexOf("[*]"), -1);
+
+    // Cancel keeps everything open and unchanged, whichever way the document was to go.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cancelled[] = {{"Exit", [&] { EXPECT_FALSE(window->close()); }},
+                     {"New", [&] { window->fileNew(); }},
+                     {"Open", [&] { window->fileOpen(); }}};
+    for (const auto& c : cancelled) {
+        SCOPED_TRACE(c.what);
+        ui.clear();
+        ui.answer(host::ui::Answer::Cancel);
+        c.act();
+        ASSERT_EQ(ui.calls().size(), 1u) << "no open dialog after Cancel";
+        EXPECT_EQ(ui.calls()[0].text, question);
+        EXPECT_EQ(ui.calls()[0].buttons, host::ui::Buttons::SaveDontSaveCancel);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(app.documentPath(), path);
+        EXPECT_FALSE(firstPageEnabled());
+        EXPECT_EQ(readAll(path), stored);
+    }
+
+    // Don't Save lets the change go.
+    ui.clear();
+    ui.answer(host::ui::Answer::No);
+    window->fileNew();
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{question});
+    EXPECT_EQ(app.documentPath(), "");
+    EXPECT_FALSE(title());
+    EXPECT_EQ(readAll(path), stored);
+
+    // Save writes it before the window closes.
+    app.openDocument(path);
+    EXPECT_TRUE(firstPageEnabled());
+    switchFirstPageOff();
+    ui.clear();
+    ui.answer(host::ui::Answer::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{question});
+    EXPECT_NE(readAll(path), stored);
+    app.openDocument(path);
+    EXPECT_FALSE(firstPageEnabled());
+    ui.clear();
 }

@@ -24,6 +24,7 @@ protected:
         log().clear();
         fwtest::commandsEnabled() = true;
         fwtest::FakeExtension::failStartup = false;
+        fwtest::FakeExtension::failSave = false;
         fwtest::FakeExtension::state = "fresh";
         fwtest::FakeTool::refuseDeactivate = false;
     }
@@ -50,8 +51,10 @@ protected:
 TEST_F(ApplicationTest, StartupCreatesWhatTheCategoriesRegisterInOrder) {
     start();
     // The host tab is shown first, so the view is not activated yet; the loose command is
-    // made after the toolbar's.
-    EXPECT_EQ(drain(), (Log{"startup", "command onCreate", "tool onCreate", "loose onCreate"}));
+    // made after the toolbar's. The document notes what the extension would save, to tell
+    // a change later.
+    EXPECT_EQ(drain(), (Log{"startup", "save fresh", "command onCreate", "tool onCreate",
+                            "loose onCreate"}));
     EXPECT_TRUE(ui.messages().empty());
 
     ASSERT_EQ(app->toolBars().size(), 1u);
@@ -147,7 +150,7 @@ TEST_F(ApplicationTest, DocumentLifeFiresCloseBeforeStreamsLoad) {
     drain();
 
     app->newDocument();
-    EXPECT_EQ(drain(), (Log{"closeDocument", "newDocument"}));
+    EXPECT_EQ(drain(), (Log{"closeDocument", "newDocument", "save fresh"}));
 
     fwtest::FakeExtension::state = "kept";
     app->saveDocumentAs(path);
@@ -158,7 +161,7 @@ TEST_F(ApplicationTest, DocumentLifeFiresCloseBeforeStreamsLoad) {
 
     fwtest::FakeExtension::state = "changed";
     app->openDocument(path);
-    EXPECT_EQ(drain(), (Log{"closeDocument", "load kept", "openDocument"}));
+    EXPECT_EQ(drain(), (Log{"closeDocument", "load kept", "openDocument", "save kept"}));
 
     // A damaged file leaves the open document as it was and fires nothing.
     std::string bad = folder.file("bad.kvd");
@@ -168,6 +171,37 @@ TEST_F(ApplicationTest, DocumentLifeFiresCloseBeforeStreamsLoad) {
     EXPECT_THROW(app->openDocument(bad), host::Error);
     EXPECT_TRUE(drain().empty());
     EXPECT_EQ(app->documentPath(), path);
+}
+
+TEST_F(ApplicationTest, TheDocumentIsModifiedByItsOwnChangesAndItsExtensionsUntilSaved) {
+    host::testing::TemporaryFolder folder;
+    std::string path = folder.file("book.kvd");
+    start();
+    EXPECT_FALSE(app->documentModified()) << "a new document holds nothing to lose";
+    fwtest::FakeExtension::state = "kept";
+    EXPECT_TRUE(app->documentModified()) << "the extension's state is part of the document";
+    app->saveDocumentAs(path);
+    EXPECT_FALSE(app->documentModified());
+
+    fwtest::FakeExtension::state = "changed";
+    EXPECT_TRUE(app->documentModified());
+    fwtest::FakeExtension::state = "kept";
+    EXPECT_FALSE(app->documentModified()) << "changed back is as saved";
+
+    app->document()->focusMap()->setName("Renamed");
+    EXPECT_TRUE(app->documentModified());
+    app->saveDocument();
+    EXPECT_FALSE(app->documentModified());
+    fwtest::FakeExtension::state = "changed";
+    app->openDocument(path);
+    EXPECT_FALSE(app->documentModified()) << "as opened";
+
+    // Comparing tells the user nothing; a document that cannot be saved is not safe.
+    fwtest::FakeExtension::failSave = true;
+    EXPECT_TRUE(app->documentModified());
+    fwtest::FakeExtension::failSave = false;
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+    EXPECT_TRUE(ui.calls().empty());
 }
 
 TEST_F(ApplicationTest, ExitClosesTheDocumentThenReleasesViewsCommandsAndExtensions) {

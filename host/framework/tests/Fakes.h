@@ -44,6 +44,7 @@ class FakeExtension final : public Object<IExtension, IPersistVariant> {
 public:
     static inline std::string state = "fresh";
     static inline bool failStartup = false;
+    static inline bool failSave = false; // tells the user, then fails
 
     std::string name() override { return "Fake Extension"; }
     void startup(const Variant& data) override {
@@ -72,6 +73,10 @@ public:
     }
     HRESULT Save(IHostVariantStream* stream) override {
         return host::com::guard("FakeExtension", [&] {
+            if (failSave) {
+                host::ui::messageBox("Fake save failed");
+                throw host::Error(E_FAIL, "FakeExtension", "Save refused");
+            }
             stream->write(Variant(state));
             log().push_back("save " + state);
         });
