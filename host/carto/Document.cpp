@@ -58,6 +58,13 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+void (*saveStepHook)(const char*) = nullptr;
+
+void saveStep(const char* step) {
+    if (saveStepHook)
+        saveStepHook(step);
+}
+
 bool processAlive(long pid) {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
@@ -110,12 +117,15 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     std::error_code ec;
-    if (ok)
+    if (ok) {
+        saveStep("written");
         fs::rename(temp, target, ec);
+    }
     if (!ok || ec) {
         fs::remove(temp, ec);
         fail(E_FAIL, "IHostDocumentFile", "Could not write the map document " + path);
     }
+    saveStep("renamed");
     syncFolder(target.parent_path());
 }
 
@@ -460,6 +470,10 @@ void setDocumentServices(const ComPtr<IHostDocument>& document, DocumentServices
     if (!d)
         fail(E_INVALIDARG, "setDocumentServices", "Not a host document");
     d->setServices(services);
+}
+
+void setSaveStepHook(void (*hook)(const char* step)) {
+    saveStepHook = hook;
 }
 
 void setSinkFailureHandler(std::function<void(const std::string&)> handler) {

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -310,6 +314,61 @@ TEST_F(DocumentFileTest, WhatASaveWritesOpensAndSavesAgainUnchanged) {
     auto custom = inner->element(4).as<IHostElementProperties>()->customProperty();
     EXPECT_EQ(geo::toWkt(custom.toUnknown().as<IHostGeometry>().get()),
               geo::toWkt(geometries[4].get()));
+}
+
+const char* killStep = nullptr;
+
+void killAtStep(const char* step) {
+    if (killStep && std::strcmp(step, killStep) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// A process killed while it saves (at a step, or some time into saving again and again)
+// leaves a document that opens, and the next open takes away its temporary file.
+TEST_F(DocumentFileTest, ASaveKilledPartWayLeavesADocumentThatOpens) {
+    std::string path = savedPath();
+    const struct {
+        const char* step;
+        int delayUs;
+    } kills[] = {{"written", 0}, {"renamed", 0}, {nullptr, 0}, {nullptr, 1500}, {nullptr, 6000}};
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.step ? k.step : std::to_string(k.delayUs) + " us");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            killStep = k.step;
+            setSaveStepHook(killAtStep);
+            char go = 1;
+            (void)!::write(ready[1], &go, 1);
+            for (int i = 0; i < 1000; ++i) {
+                builder.addText("save " + std::to_string(i), 1, 1);
+                file()->save();
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        (void)!::read(ready[0], &go, 1);
+        ::close(ready[0]);
+        if (!k.step) {
+            ::usleep(useconds_t(k.delayUs));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        if (k.step && std::strcmp(k.step, "written") == 0)
+            EXPECT_TRUE(fs::exists(path + ".tmp" + std::to_string(pid)));
+
+        auto reopened = HostDocument::create();
+        EXPECT_NO_THROW(reopened.as<IHostDocumentFile>()->open(path));
+        EXPECT_TRUE(frameNamed(reopened, "Detail"));
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(DocumentFileTest, DataSourcesBesideTheDocumentAreStoredRelatively) {
