@@ -102,6 +102,8 @@ Json layerToJson(const ComPtr<IHostLayer>& layer, const std::string& folder) {
 }
 
 ComPtr<IHostLayer> layerFromJson(const Json& j, const std::string& folder) {
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "The map document is damaged: layers nested too deeply");
     std::string kind = at(j, "layer").get<std::string>();
     ComPtr<IHostLayer> layer;
     if (kind == "feature") {

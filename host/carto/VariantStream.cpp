@@ -33,21 +33,9 @@ enum Tag : std::uint8_t {
 
 constexpr char source[] = "IHostVariantStream";
 
-// Objects inside objects, however they are framed; far deeper than any real document.
-constexpr int maxNesting = 256;
+// Objects inside objects, however they are framed.
 thread_local int nesting = 0;
-
-class NestingGuard {
-public:
-    NestingGuard() {
-        if (nesting >= maxNesting)
-            fail(E_FAIL, source, "The stream is nested too deeply");
-        ++nesting;
-    }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-    ~NestingGuard() { --nesting; }
-};
+constexpr char tooDeep[] = "The stream is nested too deeply";
 
 using Buffer = std::shared_ptr<std::vector<std::uint8_t>>;
 constexpr std::size_t wholeBuffer = std::size_t(-1);
@@ -301,7 +289,7 @@ private:
             // The whole frame is consumed before the object loads: a load that reads less
             // than was saved shifts nothing after it.
             auto [from, to] = skipBlock();
-            NestingGuard guard;
+            NestingGuard guard(nesting, source, tooDeep);
             CLSID clsid = host::com::clsidFromString(id);
             auto object = host::com::createInstance(clsid, IPersistVariant::iid);
             ComPtr<IPersistVariant> persist = object.as<IPersistVariant>();
@@ -312,7 +300,7 @@ private:
         case tagHostObject: {
             auto vt = get<std::uint16_t>();
             auto body = getBlock();
-            NestingGuard guard;
+            NestingGuard guard(nesting, source, tooDeep);
             return objectVariant(vt, loadHostObject(body));
         }
         default:

@@ -506,6 +506,46 @@ TEST_F(DocumentFileTest, ADamagedOrForeignFileFailsClearlyAndLeavesTheDocument) 
     EXPECT_EQ(document->maps()->count(), 2);
 }
 
+TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
+    std::string good = readAll(savedPath());
+    auto nested = [](const std::string& open, const std::string& close, int levels) {
+        std::string s;
+        s.reserve((open.size() + close.size()) * std::size_t(levels));
+        for (int i = 0; i < levels; ++i)
+            s += open;
+        for (int i = 0; i < levels; ++i)
+            s += close;
+        return s;
+    };
+    const struct {
+        const char* what;
+        const char* after;
+        std::string inserted;
+    } cases[] = {
+        {"layers", "\"layers\": [\n",
+         nested(R"({"layer": "group", "name": "g", "layers": [)", "]}", 10000)},
+        {"elements", "\"elements\": [\n",
+         nested(R"({"element": "group", "members": [)", "]}", 10000)},
+    };
+    for (const auto& c : cases) {
+        std::string text = good;
+        std::size_t from = c.what == std::string("elements") ? text.find("\"layout\"") : 0;
+        std::size_t at = text.find(c.after, from);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + std::strlen(c.after), c.inserted + ",");
+        std::string path = folder.file(std::string("deep-") + c.what + ".kvd");
+        writeAll(path, text);
+        try {
+            HostDocument::create().as<IHostDocumentFile>()->open(path);
+            ADD_FAILURE() << c.what << " opened";
+        } catch (const host::Error& e) {
+            EXPECT_NE(e.description().find(std::string(c.what) + " nested too deeply"),
+                      std::string::npos)
+                << c.what << ": " << e.description();
+        }
+    }
+}
+
 TEST_F(DocumentFileTest, AFailingSaveLeavesTheFileAndTheDocumentIntact) {
     std::string path = savedPath();
     std::string before = readAll(path);
