@@ -24,6 +24,25 @@ using Json = nlohmann::json;
     throw host::Error(hr, source, text);
 }
 
+// Bounds recursion over nested stored data (groups in groups, objects in objects), far
+// deeper than any real document, so a crafted file fails clearly instead of overflowing the
+// stack. Each kind of nesting keeps its own thread-local depth.
+constexpr int maxNesting = 256;
+class NestingGuard {
+public:
+    NestingGuard(int& depth, const char* source, const char* message) : depth_(depth) {
+        if (depth_ >= maxNesting)
+            fail(E_FAIL, source, message);
+        ++depth_;
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    ~NestingGuard() { --depth_; }
+
+private:
+    int& depth_;
+};
+
 // A reset/next enumerator over a snapshot of items.
 template <class Enum, class Item> class VectorEnum final : public Object<Enum> {
 public:

@@ -3,7 +3,10 @@
 #include "host/geodatabase/Geodatabase.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,30 +59,75 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// Written beside the target and renamed over it, so a reader never sees half a file.
+void (*saveStepHook)(const char*) = nullptr;
+
+void saveStep(const char* step) {
+    if (saveStepHook)
+        saveStepHook(step);
+}
+
+bool processAlive(long pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Removes "<document>.tmp<pid>" files that a save killed part way left behind.
+void removeStaleTemporaries(const fs::path& target) {
+    std::string prefix = target.filename().string() + ".tmp";
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(),
+                                          ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        if (!processAlive(std::stol(digits)))
+            fs::remove(e.path(), ec);
+    }
+}
+
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Written beside the target, flushed to disk and renamed over it, so neither a reader nor a
+// power loss ever sees half a file.
 void writeFileAtomically(const std::string& path, const std::string& text) {
     fs::path target(path);
+    removeStaleTemporaries(target);
     fs::path temp = target;
     temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            fail(E_FAIL, "IHostDocumentFile", "Could not write the map document " + path);
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            fail(E_FAIL, "IHostDocumentFile", "Could not write the map document " + path);
-        }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail(E_FAIL, "IHostDocumentFile", "Could not write the map document " + path);
+    std::size_t put = 0;
+    bool ok = true;
+    while (ok && put < text.size()) {
+        ssize_t n = ::write(fd, text.data() + put, text.size() - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            put += std::size_t(n);
     }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
     std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
+    if (ok) {
+        saveStep("written");
+        fs::rename(temp, target, ec);
+    }
+    if (!ok || ec) {
         fs::remove(temp, ec);
         fail(E_FAIL, "IHostDocumentFile", "Could not write the map document " + path);
     }
+    saveStep("renamed");
+    syncFolder(target.parent_path());
 }
 
 std::string folderOf(const std::string& path) {
@@ -229,6 +277,7 @@ public:
     void open(const std::string& path) override {
         auto alive = keepAlive();
         DocumentContent next = readDocument(readFile(path), folderOf(path));
+        removeStaleTemporaries(fs::path(path));
         fire(DocumentEvent::closeDocument);
         auto streams = std::move(next.streams);
         install(std::move(next));
@@ -471,6 +520,10 @@ void setDocumentServices(const ComPtr<IHostDocument>& document, DocumentServices
     if (!d)
         fail(E_INVALIDARG, "setDocumentServices", "Not a host document");
     d->setServices(services);
+}
+
+void setSaveStepHook(void (*hook)(const char* step)) {
+    saveStepHook = hook;
 }
 
 void setSinkFailureHandler(std::function<void(const std::string&)> handler) {

@@ -136,4 +136,9 @@ void setDocumentServices(const ComPtr<IHostDocument>& document, DocumentServices
 // by default they are written to standard error.
 void setSinkFailureHandler(std::function<void(const std::string& message)> handler);
 
+// Test seam: called at the steps of a document save ("written" once the temporary file is
+// on disk, "renamed" once it has replaced the document), so a kill test can end the process
+// between them. Null (the default) does nothing.
+void setSaveStepHook(void (*hook)(const char* step));
+
 } // namespace host::carto

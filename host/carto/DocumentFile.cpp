@@ -102,6 +102,8 @@ Json layerToJson(const ComPtr<IHostLayer>& layer, const std::string& folder) {
 }
 
 ComPtr<IHostLayer> layerFromJson(const Json& j, const std::string& folder) {
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "The map document is damaged: layers nested too deeply");
     std::string kind = at(j, "layer").get<std::string>();
     ComPtr<IHostLayer> layer;
     if (kind == "feature") {
@@ -110,9 +112,11 @@ ComPtr<IHostLayer> layerFromJson(const Json& j, const std::string& folder) {
         layer->setName(at(j, "name").get<std::string>());
         if (j.contains("source") && !j["source"].is_null()) {
             const Json& src = j["source"];
+            // Checked here, found or not: saving an unresolved source writes it again.
+            std::string table = at(src, "name").get<std::string>();
             if (auto ws = openWorkspace(src, folder)) {
                 try {
-                    fl->setFeatureClass(ws->openFeatureClass(at(src, "name").get<std::string>()));
+                    fl->setFeatureClass(ws->openFeatureClass(table));
                 } catch (const host::Error&) {
                 }
             }
@@ -268,13 +272,15 @@ ComPtr<IHostDataFrame> frameFromJson(const Json& j, const std::string& folder) {
         auto mt = HostMapTable::create();
         mt->setName(at(tj, "name").get<std::string>());
         mt->setDisplayField(at(tj, "displayField").get<std::string>());
-        if (tj.contains("source"))
+        if (tj.contains("source")) {
+            std::string table = at(tj["source"], "name").get<std::string>();
             if (auto ws = openWorkspace(tj["source"], folder)) {
                 try {
-                    mt->setTable(ws->openTable(at(tj["source"], "name").get<std::string>()));
+                    mt->setTable(ws->openTable(table));
                 } catch (const host::Error&) {
                 }
             }
+        }
         tables->addStandaloneTable(mt);
     }
     return frame;
@@ -284,14 +290,29 @@ ComPtr<IHostDataFrame> frameFromJson(const Json& j, const std::string& folder) {
 
 std::string writeDocument(const DocumentContent& c, const std::string& folder) {
     Json j{{"format", formatName}, {"version", formatVersion}};
+    // Frames shown by frame elements inside groups are stored with the document's own, so
+    // every frame element has an index to come back to.
+    std::vector<ComPtr<IHostDataFrame>> frames = c.maps;
     auto indexOf = [&](const ComPtr<IHostDataFrame>& f) {
-        for (std::size_t i = 0; i < c.maps.size(); ++i)
-            if (host::com::sameObject(c.maps[i].get(), f.get()))
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (host::com::sameObject(frames[i].get(), f.get()))
                 return int(i);
         return -1;
     };
+    std::vector<ComPtr<IHostElement>> pending = c.layout.as<IHostGraphicsContainer>()->elements();
+    while (!pending.empty()) {
+        auto e = pending.back();
+        pending.pop_back();
+        if (auto f = e.as<IHostDataFrameElement>()) {
+            if (indexOf(f->dataFrame()) < 0)
+                frames.push_back(f->dataFrame());
+        } else if (auto g = e.as<IHostGroupElement>()) {
+            for (int i = 0; i < g->elementCount(); ++i)
+                pending.push_back(g->element(i));
+        }
+    }
     Json maps = Json::array();
-    for (auto& f : c.maps)
+    for (auto& f : frames)
         maps.push_back(frameToJson(f, folder));
     j["maps"] = maps;
     j["focus"] = c.focus ? indexOf(c.focus) : -1;
@@ -323,7 +344,8 @@ DocumentContent readDocument(const std::string& text, const std::string& folder)
     } catch (const Json::exception&) {
         fail(E_FAIL, source, "The file is not a map document or it is damaged");
     }
-    if (!j.is_object() || j.value("format", std::string()) != formatName)
+    auto format = j.is_object() ? j.find("format") : j.end();
+    if (!j.is_object() || format == j.end() || !format->is_string() || *format != formatName)
         fail(E_FAIL, source, "The file is not a map document");
     if (!j["version"].is_number_integer() || j["version"].get<int>() > formatVersion)
         fail(E_FAIL, source, "The map document was written by a newer version");

@@ -341,6 +341,8 @@ Json elementToJson(const ComPtr<IHostElement>& e, const FrameIndex* frames) {
 }
 
 ComPtr<IHostElement> elementFromJson(const Json& j, const FrameLookup* frames) {
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "Damaged object data: elements nested too deeply");
     std::string kind = at(j, "element").get<std::string>();
     ComPtr<IHostElement> e;
     if (kind == "text") {

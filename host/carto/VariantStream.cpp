@@ -33,18 +33,31 @@ enum Tag : std::uint8_t {
 
 constexpr char source[] = "IHostVariantStream";
 
+// Objects inside objects, however they are framed.
+thread_local int nesting = 0;
+constexpr char tooDeep[] = "The stream is nested too deeply";
+
+using Buffer = std::shared_ptr<std::vector<std::uint8_t>>;
+constexpr std::size_t wholeBuffer = std::size_t(-1);
+
 class VariantStream final : public Object<IHostVariantStream, IHostVariantStreamBuffer> {
 public:
     VariantStream() = default;
-    explicit VariantStream(std::vector<std::uint8_t> bytes) : data_(std::move(bytes)) {}
+    explicit VariantStream(std::vector<std::uint8_t> bytes)
+        : data_(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
+    // Reads one frame of another stream's bytes in place.
+    VariantStream(Buffer buffer, std::size_t begin, std::size_t end)
+        : data_(std::move(buffer)), begin_(begin), end_(end), at_(begin) {}
 
     void write(const host::com::Variant& value) override {
+        if (end_ != wholeBuffer)
+            fail(E_FAIL, source, "The stream is open for reading only");
         // A failing value leaves nothing of itself behind.
-        std::size_t mark = data_.size();
+        std::size_t mark = data_->size();
         try {
             writeValue(value.raw());
         } catch (...) {
-            data_.resize(mark);
+            data_->resize(mark);
             throw;
         }
     }
@@ -57,44 +70,52 @@ public:
             throw;
         }
     }
-    std::vector<std::uint8_t> bytes() const override { return data_; }
-    bool atEnd() const override { return at_ >= data_.size(); }
-    std::size_t position() const override { return at_; }
+    std::vector<std::uint8_t> bytes() const override {
+        return {data_->begin() + std::ptrdiff_t(begin_), data_->begin() + std::ptrdiff_t(end())};
+    }
+    bool atEnd() const override { return at_ >= end(); }
+    std::size_t position() const override { return at_ - begin_; }
 
 private:
     template <class T> void put(T v) {
         std::uint8_t b[sizeof(T)];
         std::memcpy(b, &v, sizeof(T));
-        data_.insert(data_.end(), b, b + sizeof(T));
+        data_->insert(data_->end(), b, b + sizeof(T));
     }
     void putBlock(const std::uint8_t* p, std::size_t n) {
         if (n > 0xffffffffu)
             fail(E_INVALIDARG, source, "Value too large for the stream");
         put<std::uint32_t>(std::uint32_t(n));
-        data_.insert(data_.end(), p, p + n);
+        data_->insert(data_->end(), p, p + n);
     }
     void putText(const std::string& utf8) {
         putBlock(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
     }
 
+    const std::uint8_t* base() const { return data_->data(); }
+    std::size_t end() const { return end_ == wholeBuffer ? data_->size() : end_; }
     template <class T> T get() {
         need(sizeof(T));
         T v;
-        std::memcpy(&v, data_.data() + at_, sizeof(T));
+        std::memcpy(&v, base() + at_, sizeof(T));
         at_ += sizeof(T);
         return v;
     }
     void need(std::size_t n) const {
-        if (at_ > data_.size() || data_.size() - at_ < n)
+        if (at_ > end() || end() - at_ < n)
             fail(E_FAIL, source, "Read past the end of the stream");
     }
-    std::vector<std::uint8_t> getBlock() {
+    // A block's place in the stream, skipped over.
+    std::pair<std::size_t, std::size_t> skipBlock() {
         auto n = get<std::uint32_t>();
         need(n);
-        std::vector<std::uint8_t> out(data_.begin() + std::ptrdiff_t(at_),
-                                      data_.begin() + std::ptrdiff_t(at_ + n));
+        std::size_t from = at_;
         at_ += n;
-        return out;
+        return {from, at_};
+    }
+    std::vector<std::uint8_t> getBlock() {
+        auto [from, to] = skipBlock();
+        return {base() + from, base() + to};
     }
     std::string getText() {
         auto b = getBlock();
@@ -118,7 +139,7 @@ private:
             put<std::uint8_t>(tagComponent);
             put<std::uint16_t>(vt);
             putText(id);
-            putBlock(sub->data_.data(), sub->data_.size());
+            putBlock(sub->data_->data(), sub->data_->size());
             return;
         }
         auto form = saveHostObject(object);
@@ -267,17 +288,19 @@ private:
             std::string id = getText();
             // The whole frame is consumed before the object loads: a load that reads less
             // than was saved shifts nothing after it.
-            auto body = getBlock();
+            auto [from, to] = skipBlock();
+            NestingGuard guard(nesting, source, tooDeep);
             CLSID clsid = host::com::clsidFromString(id);
             auto object = host::com::createInstance(clsid, IPersistVariant::iid);
             ComPtr<IPersistVariant> persist = object.as<IPersistVariant>();
-            auto sub = makeObject<VariantStream>(std::move(body));
+            auto sub = makeObject<VariantStream>(data_, from, to);
             host::com::throwIfFailed(persist->Load(sub.get()), "IPersistVariant::Load");
             return objectVariant(vt, object);
         }
         case tagHostObject: {
             auto vt = get<std::uint16_t>();
             auto body = getBlock();
+            NestingGuard guard(nesting, source, tooDeep);
             return objectVariant(vt, loadHostObject(body));
         }
         default:
@@ -285,7 +308,9 @@ private:
         }
     }
 
-    std::vector<std::uint8_t> data_;
+    // Shared with the sub-streams reading frames of it; a sub-stream reads [begin_, end_).
+    Buffer data_ = std::make_shared<std::vector<std::uint8_t>>();
+    std::size_t begin_ = 0, end_ = wholeBuffer;
     std::size_t at_ = 0;
 };
 

@@ -2,8 +2,11 @@
 
 #include "host/com/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,10 +27,56 @@ const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix
     throw host::Error(E_FAIL, "ShapefileJournal", text + ": " + ec.message());
 }
 
+SaveStepHook stepHook = nullptr;
+
 bool processAlive(long pid) {
     if (pid <= 0)
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+constexpr char kMarkPrefix[] = ".pvcommit.";
+constexpr char kJournalSuffix[] = ".pvjournal";
+
+struct Manifest {
+    bool complete = false;
+    long pid = 0;
+    std::string session;
+    std::vector<std::string> saved; // extensions
+};
+
+Manifest readManifest(const fs::path& dir) {
+    Manifest m;
+    std::ifstream in(dir / "manifest");
+    if (!in)
+        return m;
+    m.complete = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("pid ", 0) == 0)
+            m.pid = std::atol(line.c_str() + 4);
+        else if (line.rfind("session ", 0) == 0)
+            m.session = line.substr(8);
+        else if (!line.empty())
+            m.saved.push_back(line);
+    }
+    return m;
+}
+
+fs::path markPath(const std::string& folder, const std::string& session) {
+    return fs::path(folder) / (kMarkPrefix + session);
+}
+
+// A session is named "<pid>-<number>-<clock>"; its mark is stale once the process is gone.
+long pidOfSession(const std::string& session) {
+    return std::atol(session.c_str());
+}
+
+// GDAL packs deleted records through "<set>_packed.*" files beside the set.
+void removePackLeftovers(const std::string& base) {
+    std::error_code ec;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".cpg"})
+        fs::remove(base + "_packed" + ext, ec);
 }
 
 } // namespace
@@ -45,7 +94,7 @@ bool ShapefileJournal::exists() const {
     return fs::exists(folder(), ec);
 }
 
-void ShapefileJournal::take() const {
+void ShapefileJournal::take(const std::string& session) const {
     std::error_code ec;
     fs::path dir = folder();
     fs::remove_all(dir, ec);
@@ -68,7 +117,10 @@ void ShapefileJournal::take() const {
     // Written last, then renamed: a journal without its manifest was never complete.
     {
         std::ofstream out(dir / "manifest.tmp", std::ios::trunc);
-        out << "pid " << ::getpid() << "\n" << manifest.str();
+        out << "pid " << ::getpid() << "\n";
+        if (!session.empty())
+            out << "session " << session << "\n";
+        out << manifest.str();
         if (!out)
             throw host::Error(E_FAIL, "ShapefileJournal",
                               "Could not write the edit journal " + dir.string());
@@ -81,17 +133,12 @@ void ShapefileJournal::take() const {
 void ShapefileJournal::restore() const {
     std::error_code ec;
     fs::path dir = folder();
-    std::ifstream in(dir / "manifest");
-    if (!in) {
+    Manifest m = readManifest(dir);
+    if (!m.complete) {
         drop();
         return;
     }
-    std::vector<std::string> saved;
-    std::string line;
-    std::getline(in, line); // pid
-    while (std::getline(in, line))
-        if (!line.empty())
-            saved.push_back(line);
+    const std::vector<std::string>& saved = m.saved;
     for (const char* ext : kExtensions) {
         bool wasThere = false;
         for (auto& s : saved)
@@ -119,19 +166,99 @@ bool ShapefileJournal::recoverIfOrphaned() const {
     if (!exists())
         return false;
     fs::path dir = folder();
-    std::ifstream in(dir / "manifest");
-    if (!in) {
-        drop(); // the originals were not touched before the journal was complete
+    Manifest m = readManifest(dir);
+    if (m.complete && m.pid != long(::getpid()) && processAlive(m.pid))
+        return false; // another process is editing the set
+    removePackLeftovers(base_);
+    // An incomplete journal: the originals were not touched before it was complete.
+    if (!m.complete || tag_ != "session" ||
+        (!m.session.empty() && fs::exists(markPath(fs::path(base_).parent_path(), m.session)))) {
+        drop();
         return false;
     }
-    std::string word;
-    long pid = 0;
-    in >> word >> pid;
-    if (pid != long(::getpid()) && processAlive(pid))
-        return false; // another process is editing the set
-    in.close();
     restore();
     return true;
+}
+
+void ShapefileJournal::markCommitted(const std::string& folder, const std::string& session) {
+    fs::path mark = markPath(folder, session);
+    fs::path temp = mark;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << "committed\n";
+        if (!out)
+            throw host::Error(E_FAIL, "ShapefileJournal",
+                              "Could not write the commit mark " + mark.string());
+    }
+    std::error_code ec;
+    fs::rename(temp, mark, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        failIo("Could not write the commit mark " + mark.string(), ec);
+    }
+}
+
+void ShapefileJournal::removeMark(const std::string& folder, const std::string& session) {
+    std::error_code ec;
+    fs::remove(markPath(folder, session), ec);
+}
+
+void ShapefileJournal::recoverFolder(const std::string& folder) {
+    std::error_code ec;
+    std::vector<fs::path> journals, marks;
+    for (auto& e : fs::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(kMarkPrefix, 0) == 0)
+            marks.push_back(e.path());
+        else if (name.size() > 1 && name[0] == '.' && name.ends_with(kJournalSuffix))
+            journals.push_back(e.path());
+    }
+    // ".<set>.<tag>.pvjournal": operation journals first, their sessions' after them.
+    std::sort(journals.begin(), journals.end(), [](const fs::path& a, const fs::path& b) {
+        bool ao = a.filename().string().ends_with(".operation.pvjournal");
+        bool bo = b.filename().string().ends_with(".operation.pvjournal");
+        return ao != bo ? ao : a < b;
+    });
+    for (auto& dir : journals) {
+        std::string name = dir.filename().string();
+        name = name.substr(1, name.size() - 1 - std::strlen(kJournalSuffix));
+        auto dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        std::string tag = name.substr(dot + 1);
+        if (tag != "session" && tag != "operation")
+            continue;
+        try {
+            ShapefileJournal((fs::path(folder) / name.substr(0, dot)).string(), tag)
+                .recoverIfOrphaned();
+        } catch (const host::Error&) {
+            // tried again, and reported, when the set itself is opened
+        }
+    }
+    // A mark is needed while a journal of its session is left.
+    for (auto& mark : marks) {
+        std::string name = mark.filename().string().substr(std::strlen(kMarkPrefix));
+        if (name.ends_with(".tmp"))
+            name.resize(name.size() - 4);
+        if (processAlive(pidOfSession(name)))
+            continue;
+        bool needed = false;
+        for (auto& dir : journals)
+            if (fs::exists(dir, ec) && readManifest(dir).session == name)
+                needed = true;
+        if (!needed)
+            fs::remove(mark, ec);
+    }
+}
+
+void setSaveStepHook(SaveStepHook hook) {
+    stepHook = hook;
+}
+
+void saveStep(const char* step) {
+    if (stepHook)
+        stepHook(step);
 }
 
 } // namespace host::geodatabase::detail

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <unistd.h>
 
 namespace host::geodatabase::detail {
 
@@ -259,6 +261,8 @@ ComPtr<WorkspaceImpl> WorkspaceImpl::open(WorkspaceKind kind, const std::string&
     auto ws = ComPtr<WorkspaceImpl>::attach(new WorkspaceImpl(kind, canonical));
     if (kind == WorkspaceKind::GeoPackage)
         ws->openGeoPackage();
+    else
+        ShapefileJournal::recoverFolder(canonical);
     reg[{int(kind), canonical}] = ws.get();
     return ws;
 }
@@ -462,6 +466,8 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
     FileSet& set = it->second;
     if (!set.ds) {
         // A journal left behind by a process that died holds the last saved state.
+        if (!inOperation_ || !opJournaled_.count(key))
+            ShapefileJournal(set.base, "operation").recoverIfOrphaned();
         if (!editing_ || !journaled_.count(key))
             ShapefileJournal(set.base, "session").recoverIfOrphaned();
         std::error_code ec;
@@ -692,7 +698,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         std::string base = (fs::path(path_) / name).string();
         if (editing_) {
             // A set made inside a session goes away with a discard.
-            ShapefileJournal(base, "session").take();
+            ShapefileJournal(base, "session").take(sessionToken_);
             journaled_[upper(name)] = base;
         }
         auto* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
@@ -977,7 +983,7 @@ void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
     if (!journaled_.count(key) || (inOperation_ && !opJournaled_.count(key)))
         set.ds->FlushCache(false);
     if (!journaled_.count(key)) {
-        ShapefileJournal(set.base, "session").take();
+        ShapefileJournal(set.base, "session").take(sessionToken_);
         journaled_[key] = set.base;
     }
     if (inOperation_ && !opJournaled_.count(key)) {
@@ -1047,6 +1053,8 @@ void WorkspaceImpl::startEditing(bool) {
     }
     editing_ = true;
     inOperation_ = false;
+    sessionToken_ = std::to_string(::getpid()) + "-" + std::to_string(sessionId_) + "-" +
+                    std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 void WorkspaceImpl::startEditOperation() {
@@ -1120,20 +1128,38 @@ void WorkspaceImpl::stopEditing(bool save) {
     } else {
         for (auto& [key, base] : opJournaled_)
             ShapefileJournal(base, "operation").drop();
+        // Saving packs deleted records as the files close. Every set is closed before the
+        // session's commit mark is written, and the journals go only after it: a save that
+        // dies part way is rolled back whole on the next open, one that marked is kept whole.
         for (auto& [key, base] : journaled_) {
-            // Saving packs deleted records as the files close.
             if (auto it = fileSets_.find(key); it != fileSets_.end())
                 closeFileSet(it->second);
+            saveStep("closed");
+        }
+        bool keep = save;
+        if (save && !journaled_.empty()) {
+            try {
+                ShapefileJournal::markCommitted(path_, sessionToken_);
+                saveStep("marked");
+            } catch (const host::Error& e) {
+                error = e.description();
+                keep = false;
+            }
+        }
+        for (auto& [key, base] : journaled_) {
             ShapefileJournal journal(base, "session");
             try {
-                if (save)
+                if (keep)
                     journal.drop();
                 else
                     journal.restore();
+                saveStep("dropped");
             } catch (const host::Error& e) {
                 error = e.description();
             }
         }
+        if (keep)
+            ShapefileJournal::removeMark(path_, sessionToken_);
     }
     journaled_.clear();
     opJournaled_.clear();

@@ -146,6 +146,8 @@ private:
     // File sets with a session (an operation) journal: upper-cased name to base path.
     std::map<std::string, std::string> journaled_;
     std::map<std::string, std::string> opJournaled_;
+    // Names this process's current edit session in its journals and commit mark.
+    std::string sessionToken_;
 };
 
 ComPtr<IHostQueryDef> makeQueryDef(WorkspaceImpl* ws);

@@ -333,6 +333,8 @@ std::vector<std::uint8_t> saveGeometry(IHostGeometry* g) {
     w.u32(savedMagic);
     w.u32(std::uint32_t(type));
     w.out.push_back(s.measureAware ? 1 : 0);
+    // One segment record per gap between points; multipoints have none.
+    bool joined = type != geometryMultipoint;
     w.u32(std::uint32_t(s.parts.size()));
     for (const Part& p : s.parts) {
         w.u32(std::uint32_t(p.points.size()));
@@ -342,7 +344,8 @@ std::vector<std::uint8_t> saveGeometry(IHostGeometry* g) {
             w.f64(v.z);
             w.f64(v.m);
         }
-        for (const Segment& sg : p.segments) {
+        for (std::size_t i = 1; joined && i < p.points.size(); ++i) {
+            Segment sg = i - 1 < p.segments.size() ? p.segments[i - 1] : Segment{};
             w.out.push_back(sg.arc ? 1 : 0);
             if (sg.arc)
                 for (double d : {sg.cx, sg.cy, sg.r, sg.a0, sg.sweep})
@@ -359,6 +362,7 @@ ComPtr<IHostGeometry> loadGeometry(const std::uint8_t* data, std::size_t size) {
     Shape s;
     s.type = int(r.u32());
     s.measureAware = r.u8() != 0;
+    bool joined = s.type != geometryMultipoint;
     std::uint32_t parts = r.count(4);
     for (std::uint32_t k = 0; k < parts; ++k) {
         Part p;
@@ -373,7 +377,7 @@ ComPtr<IHostGeometry> loadGeometry(const std::uint8_t* data, std::size_t size) {
                 fail(E_INVALIDARG, "The saved geometry is damaged");
             p.points.push_back(v);
         }
-        for (std::uint32_t i = 1; i < n; ++i) {
+        for (std::uint32_t i = 1; joined && i < n; ++i) {
             Segment sg;
             sg.arc = r.u8() != 0;
             if (sg.arc) {

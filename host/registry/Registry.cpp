@@ -84,17 +84,30 @@ Node* find(Node& root, const Path& path) {
 
 // ---- file form -----------------------------------------------------------------------
 
+// Strict UTF-8 only (no overlong forms, no surrogates, nothing above U+10FFFF): the JSON
+// writer refuses anything else, so such texts are kept as bytes.
 bool validUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= s.size())
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || s.size() - i <= std::size_t(extra))
             return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+        std::uint32_t cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char b = static_cast<unsigned char>(s[i + std::size_t(k)]);
+            if ((b >> 6) != 2)
                 return false;
-        i += extra + 1;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        static const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += std::size_t(extra) + 1;
     }
     return true;
 }
@@ -251,8 +264,22 @@ bool readFile(const fs::path& file, Hive& hive) {
     return true;
 }
 
+// Flushes a folder's entries, so a rename in it survives a power loss.
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 bool writeFile(const fs::path& file, Hive& hive) {
-    std::string text = json{{"format", 1}, {"root", nodeToJson(hive.root)}}.dump(1);
+    std::string text;
+    try {
+        text = json{{"format", 1}, {"root", nodeToJson(hive.root)}}.dump(1);
+    } catch (const std::exception&) {
+        return false; // nothing on disk has changed
+    }
     fs::path tmp = file;
     tmp += ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -277,6 +304,7 @@ bool writeFile(const fs::path& file, Hive& hive) {
         ::unlink(tmp.c_str());
         return false;
     }
+    syncFolder(file.parent_path());
     struct stat st;
     if (::stat(file.c_str(), &st) == 0)
         hive.stamp = stampOf(st);
@@ -364,6 +392,11 @@ int lockHive(const fs::path& file) {
             return -1;
         }
     }
+    // Only the lock holder writes a temporary file, so any left now is a killed writer's.
+    std::string prefix = file.filename().string() + ".tmp.";
+    for (auto& e : fs::directory_iterator(file.parent_path(), ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            fs::remove(e.path(), ec);
     return lock;
 }
 
@@ -371,6 +404,22 @@ void unlockHive(int lock) {
     ::flock(lock, LOCK_UN);
     ::close(lock);
 }
+
+// Releases a hive lock when the scope ends, however it ends.
+class HiveLock {
+public:
+    explicit HiveLock(const fs::path& file) : fd_(lockHive(file)) {}
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+    ~HiveLock() {
+        if (fd_ >= 0)
+            unlockHive(fd_);
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 // Runs a change on a fresh read of the hive under the hive's file lock and writes the result
 // when the change says so, so concurrent writers in other processes merge rather than race.
@@ -388,23 +437,36 @@ template <class F> LONG change(State& s, const fs::path& file, F&& f) {
         if (held.failed)
             return held.lock < 0 ? ERROR_CANTWRITE : ERROR_BADDB;
         bool dirty = false;
-        LONG status = f(hive.root, dirty);
+        LONG status = ERROR_CANTWRITE;
+        try {
+            status = f(hive.root, dirty);
+        } catch (...) {
+            // Half changed: the batch writes nothing of this hive and reads it again later.
+            held.failed = true;
+            hive.loaded = false;
+            throw;
+        }
         held.dirty = held.dirty || dirty;
         return status;
     }
-    int lock = lockHive(file);
-    if (lock < 0)
+    HiveLock lock(file);
+    if (!lock.held())
         return ERROR_CANTWRITE;
-    LONG status = ERROR_BADDB;
-    if (readFile(file, hive)) {
+    if (!readFile(file, hive))
+        return ERROR_BADDB;
+    LONG status = ERROR_CANTWRITE;
+    try {
         bool dirty = false;
         status = f(hive.root, dirty);
         if (status == ERROR_SUCCESS && dirty && !writeFile(file, hive))
             status = ERROR_CANTWRITE;
-        if (status != ERROR_SUCCESS)
-            hive.loaded = false; // the tree may be half changed: read it again next time
+    } catch (const std::bad_alloc&) {
+        status = ERROR_OUTOFMEMORY;
+    } catch (const std::exception&) {
+        status = ERROR_CANTWRITE;
     }
-    unlockHive(lock);
+    if (status != ERROR_SUCCESS)
+        hive.loaded = false; // the tree may be half changed: read it again next time
     return status;
 }
 
@@ -454,14 +516,21 @@ LONG copyName(const std::string& name, char* out, DWORD* cch) {
     return ERROR_SUCCESS;
 }
 
-// Runs f(state, handle) under the mutex for the handle hKey names.
-template <class F> LONG withHandle(HKEY hKey, F&& f) {
-    State& s = state();
-    std::lock_guard g(s.mutex);
-    Handle h;
-    if (!resolve(s, hKey, h))
-        return ERROR_INVALID_HANDLE;
-    return f(s, h);
+// Runs f(state, handle) under the mutex for the handle hKey names. No exception leaves: the
+// callers are C calls answering a status.
+template <class F> LONG withHandle(HKEY hKey, F&& f) noexcept {
+    try {
+        State& s = state();
+        std::lock_guard g(s.mutex);
+        Handle h;
+        if (!resolve(s, hKey, h))
+            return ERROR_INVALID_HANDLE;
+        return f(s, h);
+    } catch (const std::bad_alloc&) {
+        return ERROR_OUTOFMEMORY;
+    } catch (...) {
+        return ERROR_BADDB;
+    }
 }
 
 // Runs f on the key a handle points to, as the hive is on disk now.
@@ -522,6 +591,9 @@ LONG RegCreateKeyExA(HKEY hKey, const char* subKey, DWORD, char*, DWORD, REGSAM 
     *result = 0;
     return withHandle(hKey, [&](State& s, Handle& base) -> LONG {
         Path path = joined(base.path, splitPath(subKey));
+        for (auto& part : path)
+            if (!validUtf8(part))
+                return ERROR_INVALID_PARAMETER;
         bool created = false;
         LONG status = ERROR_SUCCESS;
         Hive* hive = current(s, base.file);
@@ -567,13 +639,15 @@ LONG RegSetValueExA(HKEY hKey, const char* valueName, DWORD, DWORD type, const B
                     DWORD cbData) {
     if (!data && cbData)
         return ERROR_INVALID_PARAMETER;
-    std::string name = valueName ? valueName : "";
-    host::registry::Value value{type, std::vector<BYTE>(data, data + cbData)};
+    std::string_view name = valueName ? valueName : "";
+    if (!validUtf8(name))
+        return ERROR_INVALID_PARAMETER;
     return changeValues(hKey, [&](Node& n, bool& dirty) -> LONG {
+        host::registry::Value value{type, std::vector<BYTE>(data, data + cbData)};
         if (auto* v = n.value(name))
             *v = value;
         else
-            n.values.emplace_back(name, value);
+            n.values.emplace_back(std::string(name), value);
         dirty = true;
         return ERROR_SUCCESS;
     });
@@ -694,7 +768,7 @@ Batch::~Batch() {
     commit();
 }
 
-LONG Batch::commit() {
+LONG Batch::commit() noexcept {
     if (!open_)
         return ERROR_SUCCESS;
     open_ = false;
@@ -704,12 +778,16 @@ LONG Batch::commit() {
         return ERROR_SUCCESS;
     LONG status = ERROR_SUCCESS;
     for (auto& [file, held] : s.held) {
-        Hive& hive = s.hives[file];
-        if (held.failed) {
-            status = ERROR_CANTWRITE;
-        } else if (held.dirty && !writeFile(file, hive)) {
-            status = ERROR_CANTWRITE;
-            hive.loaded = false;
+        try {
+            Hive& hive = s.hives[file];
+            if (held.failed) {
+                status = ERROR_CANTWRITE;
+            } else if (held.dirty && !writeFile(file, hive)) {
+                status = ERROR_CANTWRITE;
+                hive.loaded = false;
+            }
+        } catch (...) {
+            status = ERROR_OUTOFMEMORY;
         }
         if (held.lock >= 0)
             unlockHive(held.lock);

@@ -36,6 +36,7 @@ constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_OUTOFMEMORY = 14;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
@@ -149,7 +150,7 @@ public:
     Batch& operator=(const Batch&) = delete;
     ~Batch();
     // Ends the batch early, reporting whether every hive was written.
-    LONG commit();
+    LONG commit() noexcept;
 
 private:
     bool open_ = true;

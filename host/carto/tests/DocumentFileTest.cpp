@@ -12,6 +12,10 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +235,142 @@ TEST_F(DocumentFileTest, ADocumentBuiltByCodeComesBackEqual) {
     EXPECT_EQ(reopened.as<IHostDocumentFile>()->filePath(), fs::absolute(path).string());
 }
 
+// Every geometry kind as a stream value and as a custom property, on every element kind
+// inside a group: what one save writes, the next open reads and the save after it writes
+// again byte for byte.
+TEST_F(DocumentFileTest, WhatASaveWritesOpensAndSavesAgainUnchanged) {
+    const char* shapes[] = {
+        "POINT EMPTY",
+        "POINT (1 2)",
+        "POINT M (1 2 3)",
+        "MULTIPOINT (1 2)",
+        "MULTIPOINT (1 2, 3 4, 5 6)",
+        "MULTIPOINT M (1 2 3, 4 5 6)",
+        "LINESTRING EMPTY",
+        "LINESTRING (0 0, 1 1, 2 0)",
+        "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))",
+        "LINESTRING M (0 0 1, 5 5 2)",
+        "POLYGON EMPTY",
+        "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))",
+        "MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((5 5, 5 6, 6 6, 6 5, 5 5)))",
+        "CIRCULARSTRING (0 0, 1 1, 2 0)",
+        "CURVEPOLYGON (CIRCULARSTRING (0 0, 2 0, 0 0))",
+    };
+    std::vector<Variant> values = extensionValues();
+    std::vector<ComPtr<IHostGeometry>> geometries;
+    for (const char* wkt : shapes)
+        geometries.push_back(geo::fromWkt(wkt));
+    auto z = geo::newPoint(1, 2);
+    z->setZ(7.5);
+    geometries.push_back(z);
+    for (auto& g : geometries)
+        values.push_back(Variant(g.as<IUnknown>().get()));
+    extension->values = values;
+
+    auto inset = HostDataFrame::create();
+    inset->setName("Inset");
+    std::vector<ComPtr<IHostElement>> members{
+        HostTextElement::create(),      HostDataFrameElement::create(inset),
+        HostDataGraphElement::create(), HostLineElement::create(),
+        HostMarkerElement::create(),    HostRectangleElement::create(),
+        HostPolygonElement::create(),   HostGroupElement::create()};
+    members[0].as<IHostTextElement>()->setText("nested");
+    members[1]->setGeometry(DocumentBuilder::rectangle(1, 1, 3, 3));
+    members.back().as<IHostGroupElement>()->addElement(HostDataFrameElement::create());
+    auto group = HostGroupElement::create();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        members[i].as<IHostElementProperties>()->setCustomProperty(
+            Variant(geometries[i % geometries.size()].as<IUnknown>().get()));
+        group.as<IHostGroupElement>()->addElement(members[i]);
+    }
+    auto outer = HostGroupElement::create();
+    outer.as<IHostGroupElement>()->addElement(group);
+    builder.layout().as<IHostGraphicsContainer>()->addElement(outer, 0);
+
+    std::string first = savedPath();
+    auto reopened = HostDocument::create();
+    auto loader = host::com::makeObject<FakePersist>();
+    reopened.as<IHostDocumentFile>()->addPersistentExtension(loader);
+    reopened.as<IHostDocumentFile>()->open(first);
+    std::string second = folder.file("again.kvd");
+    reopened.as<IHostDocumentFile>()->saveAs(second);
+    EXPECT_EQ(readAll(second), readAll(first));
+
+    ASSERT_EQ(loader->values.size(), values.size());
+    for (std::size_t i = extensionValues().size(); i < values.size(); ++i) {
+        auto g = loader->values[i].toUnknown().as<IHostGeometry>();
+        ASSERT_TRUE(g) << i;
+        EXPECT_EQ(geo::toWkt(g.get()), geo::toWkt(values[i].toUnknown().as<IHostGeometry>().get()));
+    }
+    // The inset frame comes back as the frame its nested element shows.
+    auto frame = frameNamed(reopened, "Inset");
+    ASSERT_TRUE(frame);
+    auto back = reopened->pageLayout().as<IHostGraphicsContainer>()->elements().back();
+    auto inner = back.as<IHostGroupElement>()->element(0).as<IHostGroupElement>();
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->elementCount(), int(members.size()));
+    EXPECT_TRUE(host::com::sameObject(
+        inner->element(1).as<IHostDataFrameElement>()->dataFrame().get(), frame.get()));
+    auto custom = inner->element(4).as<IHostElementProperties>()->customProperty();
+    EXPECT_EQ(geo::toWkt(custom.toUnknown().as<IHostGeometry>().get()),
+              geo::toWkt(geometries[4].get()));
+}
+
+const char* killStep = nullptr;
+
+void killAtStep(const char* step) {
+    if (killStep && std::strcmp(step, killStep) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// A process killed while it saves (at a step, or some time into saving again and again)
+// leaves a document that opens, and the next open takes away its temporary file.
+TEST_F(DocumentFileTest, ASaveKilledPartWayLeavesADocumentThatOpens) {
+    std::string path = savedPath();
+    const struct {
+        const char* step;
+        int delayUs;
+    } kills[] = {{"written", 0}, {"renamed", 0}, {nullptr, 0}, {nullptr, 1500}, {nullptr, 6000}};
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.step ? k.step : std::to_string(k.delayUs) + " us");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            killStep = k.step;
+            setSaveStepHook(killAtStep);
+            char go = 1;
+            (void)!::write(ready[1], &go, 1);
+            for (int i = 0; i < 1000; ++i) {
+                builder.addText("save " + std::to_string(i), 1, 1);
+                file()->save();
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        (void)!::read(ready[0], &go, 1);
+        ::close(ready[0]);
+        if (!k.step) {
+            ::usleep(useconds_t(k.delayUs));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        if (k.step && std::strcmp(k.step, "written") == 0)
+            EXPECT_TRUE(fs::exists(path + ".tmp" + std::to_string(pid)));
+
+        auto reopened = HostDocument::create();
+        EXPECT_NO_THROW(reopened.as<IHostDocumentFile>()->open(path));
+        EXPECT_TRUE(frameNamed(reopened, "Detail"));
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(DocumentFileTest, DataSourcesBesideTheDocumentAreStoredRelatively) {
     std::string path = savedPath();
     std::string text = readAll(path);
@@ -325,6 +465,15 @@ TEST_F(DocumentFileTest, ADamagedOrForeignFileFailsClearlyAndLeavesTheDocument) 
              auto at = t.find("\"data\"", t.find("\"streams\""));
              return t.insert(t.find('"', at + 7) + 1, "!!");
          }()},
+        {"format not a text", R"({"format": 7, "version": 1})"},
+        {"missing source without a name",
+         [&] {
+             auto t = good;
+             auto at = t.find("\"name\"", t.find("\"factory\""));
+             t.erase(at, t.find('\n', at) - at + 1);
+             at = t.find("mapbook.gpkg", at);
+             return t.replace(at, 7, "missing");
+         }()},
         {"unknown element",
          [&] {
              auto t = good;
@@ -357,6 +506,46 @@ TEST_F(DocumentFileTest, ADamagedOrForeignFileFailsClearlyAndLeavesTheDocument) 
     EXPECT_EQ(document->maps()->count(), 2);
 }
 
+TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
+    std::string good = readAll(savedPath());
+    auto nested = [](const std::string& open, const std::string& close, int levels) {
+        std::string s;
+        s.reserve((open.size() + close.size()) * std::size_t(levels));
+        for (int i = 0; i < levels; ++i)
+            s += open;
+        for (int i = 0; i < levels; ++i)
+            s += close;
+        return s;
+    };
+    const struct {
+        const char* what;
+        const char* after;
+        std::string inserted;
+    } cases[] = {
+        {"layers", "\"layers\": [\n",
+         nested(R"({"layer": "group", "name": "g", "layers": [)", "]}", 10000)},
+        {"elements", "\"elements\": [\n",
+         nested(R"({"element": "group", "members": [)", "]}", 10000)},
+    };
+    for (const auto& c : cases) {
+        std::string text = good;
+        std::size_t from = c.what == std::string("elements") ? text.find("\"layout\"") : 0;
+        std::size_t at = text.find(c.after, from);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + std::strlen(c.after), c.inserted + ",");
+        std::string path = folder.file(std::string("deep-") + c.what + ".kvd");
+        writeAll(path, text);
+        try {
+            HostDocument::create().as<IHostDocumentFile>()->open(path);
+            ADD_FAILURE() << c.what << " opened";
+        } catch (const host::Error& e) {
+            EXPECT_NE(e.description().find(std::string(c.what) + " nested too deeply"),
+                      std::string::npos)
+                << c.what << ": " << e.description();
+        }
+    }
+}
+
 TEST_F(DocumentFileTest, AFailingSaveLeavesTheFileAndTheDocumentIntact) {
     std::string path = savedPath();
     std::string before = readAll(path);
@@ -382,10 +571,14 @@ TEST_F(DocumentFileTest, AFailingSaveLeavesTheFileAndTheDocumentIntact) {
     for (const auto& entry : fs::directory_iterator(folder.path()))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 
-    // Once the extension saves again, so does the document.
+    // Once the extension saves again, so does the document, and what a killed save left
+    // behind goes.
+    std::string stale = path + ".tmp999999";
+    writeAll(stale, before.substr(0, 10));
     extension->saveResult = S_OK;
     file()->save();
     EXPECT_NE(readAll(path), before);
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 } // namespace

@@ -195,6 +195,46 @@ TEST_F(VariantStreamTest, TheBuilderHandsOutStreamsToLoadAndReadsBackWhatWasSave
     EXPECT_EQ(values[2].vt(), VT_BOOL);
 }
 
+// Components each holding a count and the next component, `levels` deep, written by hand so
+// no stack is needed to make them.
+std::vector<std::uint8_t> nestedComponents(int levels) {
+    const std::string id = "{5D0A8C31-6E2B-4F7A-9C4D-1B3E5F7A9D21}";
+    const std::size_t header = 1 + 2 + 4 + id.size() + 4, count = 5;
+    std::vector<std::uint8_t> out;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    for (int k = 0; k < levels; ++k) {
+        out.push_back(0x81);
+        out.push_back(VT_UNKNOWN);
+        out.push_back(0);
+        put32(std::uint32_t(id.size()));
+        out.insert(out.end(), id.begin(), id.end());
+        put32(std::uint32_t(std::size_t(levels - k) * (header + count) - header));
+        out.push_back(3); // a 32-bit integer: how many values follow
+        put32(k + 1 < levels ? 1 : 0);
+    }
+    return out;
+}
+
+TEST_F(VariantStreamTest, NestingIsBoundedAndSubStreamsReadInPlace) {
+    auto deep = HostVariantStream::fromBytes(nestedComponents(200));
+    auto outer = deep->read().toUnknown();
+    ASSERT_TRUE(outer);
+    EXPECT_TRUE(deep.as<IHostVariantStreamBuffer>()->atEnd());
+
+    // Twenty thousand levels: a clear failure at once, not gigabytes and a blown stack.
+    auto crafted = HostVariantStream::fromBytes(nestedComponents(20000));
+    try {
+        crafted->read();
+        ADD_FAILURE() << "read";
+    } catch (const host::Error& e) {
+        EXPECT_NE(e.description().find("The stream is nested too deeply"), std::string::npos)
+            << e.description();
+    }
+}
+
 TEST_F(VariantStreamTest, FailuresAreReportedAndLeaveTheStreamUsable) {
     auto failing = host::com::makeObject<FakePersist>();
     failing->saveResult = E_FAIL;

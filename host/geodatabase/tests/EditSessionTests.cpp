@@ -1,6 +1,13 @@
 // Edit sessions and operations really commit or roll back, on both stores.
 #include "Fixtures.h"
 
+#include "host/geodatabase/ShapefileJournal.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace gdbtest;
 using host::geodatabase::createQueryFilter;
 
@@ -195,6 +202,100 @@ TEST(ShapefileSession, AJournalOfADeadProcessIsRestoredOnOpen) {
     auto grid = ws.as<IHostFeatureWorkspace>()->openFeatureClass("grid");
     EXPECT_EQ(search(grid.get(), ""), kNine);
     EXPECT_EQ(folderBytes(dir), saved);
+}
+
+namespace {
+
+const char* killStep = nullptr;
+
+void killAtStep(const char* step) {
+    if (killStep && std::strcmp(step, killStep) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// In a child process: one session inserts into and deletes from two shapefiles, then saves;
+// the child is killed at a step of the save (or, with no step, `delayUs` after it starts).
+void killedSave(const TempDir& dir, const char* step, int delayUs) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(ready[0]);
+        auto ws = makeWorkspace(Store::Folder, dir);
+        auto edit = ws.as<IHostWorkspaceEdit>();
+        edit->startEditing(false);
+        for (const char* name : {"grid", "second"}) {
+            auto fc = ws.as<IHostFeatureWorkspace>()->openFeatureClass(name);
+            auto cursor = fc->insert(true);
+            auto buffer = fc->createFeatureBuffer();
+            for (int i = 0; i < 200; ++i)
+                insertFeature(cursor.get(), buffer.get(), rect(i, i, i + 1, i + 1).get(), "NEW",
+                              i, i);
+            cursor->flush();
+            auto filter = host::geodatabase::createQueryFilter();
+            filter->setWhereClause("PAGE = 'C3'");
+            fc->search(filter.get(), false)->nextFeature()->deleteRow();
+        }
+        killStep = step;
+        host::geodatabase::detail::setSaveStepHook(killAtStep);
+        char go = 1;
+        (void)!::write(ready[1], &go, 1);
+        edit->stopEditing(true);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    (void)!::read(ready[0], &go, 1);
+    ::close(ready[0]);
+    if (!step) {
+        ::usleep(useconds_t(delayUs));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (step)
+        EXPECT_TRUE(WIFSIGNALED(status)) << step;
+}
+
+} // namespace
+
+// A save over two shapefiles killed anywhere leaves both saved or both as they were, and the
+// next open leaves no journal, commit mark or packing file behind.
+TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
+    std::set<std::string> saved = kNine;
+    saved.erase("C3");
+    saved.insert("NEW");
+    const struct {
+        const char* step;
+        int delayUs;
+        bool kept;
+    } kills[] = {{"closed", 0, false}, {"marked", 0, true}, {"dropped", 0, true},
+                 {nullptr, 0, false},  {nullptr, 2000, false}, {nullptr, 20000, false}};
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.step ? k.step : ("after " + std::to_string(k.delayUs) + " us").c_str());
+        TempDir dir;
+        {
+            auto ws = makeWorkspace(Store::Folder, dir);
+            makeGrid(ws.get());
+            makeGrid(ws.get(), "second");
+        }
+        killedSave(dir, k.step, k.delayUs);
+        auto ws = makeWorkspace(Store::Folder, dir);
+        for (auto& e : fs::directory_iterator(dir.str())) {
+            std::string name = e.path().filename().string();
+            EXPECT_FALSE(e.is_directory()) << name;
+            EXPECT_EQ(name.find("_packed"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".pvcommit"), std::string::npos) << name;
+        }
+        auto fws = ws.as<IHostFeatureWorkspace>();
+        auto first = search(fws->openFeatureClass("grid").get(), "");
+        auto second = search(fws->openFeatureClass("second").get(), "");
+        EXPECT_EQ(first, second);
+        EXPECT_TRUE(first == kNine || first == saved);
+        if (k.step)
+            EXPECT_EQ(first, k.kept ? saved : kNine);
+    }
 }
 
 TEST(GeoPackageSession, SpatialIndexStaysInStepThroughRollbacks) {

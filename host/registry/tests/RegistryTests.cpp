@@ -301,3 +301,38 @@ TEST(Registry, ABatchWritesOnceAtItsEnd) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+TEST(Registry, TextsThatAreNotStrictUtf8KeepTheirBytesAndReleaseTheLock) {
+    auto key = Key::create(HKEY_CURRENT_USER, "Software\\Odd");
+    ASSERT_TRUE(key);
+    // An encoded surrogate, an overlong slash, a code point above U+10FFFF, Latin-1.
+    const std::vector<std::string> texts{"a\xED\xA0\x80z", "\xC0\xAF", "\xF4\x90\x80\x80",
+                                         "caf\xE9"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string name = "t" + std::to_string(i);
+        ASSERT_EQ(key->setText(name, texts[i]), ERROR_SUCCESS) << i;
+        EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software\\Odd")->text(name), texts[i]) << i;
+    }
+    // A name the file cannot hold fails that one call.
+    EXPECT_EQ(key->setText("bad\xC0\xAF", "x"), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(Key::create(HKEY_CURRENT_USER, "Software\\Odd\\\xED\xA0\x80"));
+
+    // A writer killed between writing its temporary file and renaming it leaves it behind.
+    fs::path stale = userHive();
+    stale += ".tmp.999999";
+    { std::ofstream(stale) << "{"; }
+    // Another process writes at once rather than waiting on a lock nobody releases.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10);
+        auto k = Key::open(HKEY_CURRENT_USER, "Software\\Odd", KEY_ALL_ACCESS);
+        ::_exit(k && k->setNumber("child", 1) == ERROR_SUCCESS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(key->number("child"), 1u);
+    EXPECT_EQ(key->text("t0"), texts[0]);
+    EXPECT_FALSE(fs::exists(stale));
+}
