@@ -3,22 +3,18 @@
 // DllCanUnloadNow reads both.
 #pragma once
 
+#include "host/com/ComObject.h"
+
 #include <atomic>
 
 namespace kolt {
 
-struct FrontEndModule {
-    static void lock() { count().fetch_add(1, std::memory_order_relaxed); }
-    static void unlock() { count().fetch_sub(1, std::memory_order_relaxed); }
-    static long liveCount() { return count().load(std::memory_order_relaxed); }
+struct FrontEndModule : host::com::ModuleCount<FrontEndModule> {
     static void formMade() { forms().store(true, std::memory_order_relaxed); }
     static bool madeForms() { return forms().load(std::memory_order_relaxed); }
+    static bool mayUnload() { return liveCount() == 0 && !madeForms(); }
 
 private:
-    static std::atomic<long>& count() {
-        static std::atomic<long> n{0};
-        return n;
-    }
     static std::atomic<bool>& forms() {
         static std::atomic<bool> made{false};
         return made;

@@ -14,6 +14,7 @@
 #include "host/output/Output.h"
 #include "host/output/Painter.h"
 #include "host/output/RasterEncoders.h"
+#include "host/output/SymbolStyles.h"
 // The data access header names ComPtr without its namespace.
 using host::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
@@ -186,6 +187,13 @@ ComPtr<IHostSymbol> hollowSymbol(double outline) {
 }
 
 // The styles both ways of drawing use.
+ComPtr<IHostTextSymbol> pageTitleSymbol() {
+    auto symbol = host::carto::HostTextSymbol::create();
+    symbol->setSize(24);
+    symbol->setHorizontalAlignment(host::carto::alignCenter);
+    symbol->setVerticalAlignment(host::carto::alignMiddle);
+    return symbol;
+}
 const FillStyle parcelStyle{Color::rgb(240, 228, 200), {Color::rgb(90, 90, 90), 0.5}};
 const LineStyle streetStyle{Color::rgb(200, 60, 40), 1.5};
 const LineStyle tileStyle{Color::rgb(0, 0, 0), 2};
@@ -204,6 +212,7 @@ ComPtr<IHostLayer> documentLayer(IHostFeatureWorkspace* ws, const char* name,
 // The direct way: the visible features from memory onto the same surface kinds.
 struct Direct {
     Layer parcels, streets, tiles;
+    ComPtr<IHostTextSymbol> titleSymbol = pageTitleSymbol();
 
     void drawLayer(Painter& p, const Layer& layer, double x0, double y0, double x1, double y1,
                    int kind) {
@@ -247,12 +256,7 @@ struct Direct {
         page.strokePolygon(
             {{{frameX0, frameY0}, {frameX0, frameY1}, {frameX1, frameY1}, {frameX1, frameY0}}},
             {Color::rgb(0, 0, 0), 0.5});
-        TextStyle ts;
-        ts.font = "Arial";
-        ts.size = 24;
-        ts.horizontalAlignment = 1;
-        ts.verticalAlignment = 1;
-        page.drawText({pageWidth / 2, 7.8}, title, ts);
+        drawTextWithSymbol(page, {pageWidth / 2, 7.8}, title, titleSymbol.get());
     }
 
     void png(const std::string& path, double dpi, double cx, double cy, double mapWidth,
@@ -379,11 +383,7 @@ int main(int argc, char** argv) {
         auto title = host::carto::HostTextElement::create();
         title->setGeometry(host::geometry::newPoint(pageWidth / 2, 7.8));
         auto titleText = title.as<IHostTextElement>();
-        auto symbol = host::carto::HostTextSymbol::create();
-        symbol->setSize(24);
-        symbol->setHorizontalAlignment(host::carto::alignCenter);
-        symbol->setVerticalAlignment(host::carto::alignMiddle);
-        titleText->setSymbol(symbol);
+        titleText->setSymbol(pageTitleSymbol());
         layout.as<IHostGraphicsContainer>()->addElement(title, 0);
         auto view = layout.as<IHostActiveView>();
         auto frameView = frame.as<IHostActiveView>();

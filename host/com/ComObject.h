@@ -13,7 +13,22 @@
 
 namespace host::com {
 
-// A library's count of live objects and factory locks (what DllCanUnloadNow reads).
+// A library's count of live objects and factory locks (what DllCanUnloadNow reads). Module
+// names the library's own type (struct MyModule : ModuleCount<MyModule> {}), so each library
+// counts its own objects; one that must stay loaded for other reasons hides mayUnload.
+template <class Module> struct ModuleCount {
+    static void lock() { count().fetch_add(1, std::memory_order_relaxed); }
+    static void unlock() { count().fetch_sub(1, std::memory_order_relaxed); }
+    static long liveCount() { return count().load(std::memory_order_relaxed); }
+    static bool mayUnload() { return liveCount() == 0; }
+
+private:
+    static std::atomic<long>& count() {
+        static std::atomic<long> n{0};
+        return n;
+    }
+};
+
 // Libraries that do not unload use NoModule.
 struct NoModule {
     static void lock() {}
@@ -88,29 +103,9 @@ template <class T, class... Args> ComPtr<T> makeObject(Args&&... args) {
     return ComPtr<T>::attach(new T(std::forward<Args>(args)...));
 }
 
-// The standard class factory for a default-constructible class.
-template <class Module, class T> class ClassFactory : public ComObject<Module, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        T* obj = new (std::nothrow) T();
-        if (!obj)
-            return E_OUTOFMEMORY;
-        HRESULT hr = obj->QueryInterface(iid, ppv);
-        obj->Release();
-        return hr;
-    }
-    HRESULT LockServer(int lock) override {
-        if (lock)
-            Module::lock();
-        else
-            Module::unlock();
-        return S_OK;
-    }
-};
+// A new object of a default-constructible class as its IUnknown (a class table's maker).
+template <class T> ComPtr<IUnknown> makeUnknown() {
+    return makeObject<T>().template as<IUnknown>();
+}
 
 } // namespace host::com

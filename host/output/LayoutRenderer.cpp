@@ -1,6 +1,5 @@
 #include "host/output/LayoutRenderer.h"
 
-#include "host/carto/TextMetrics.h"
 #include "host/com/Error.h"
 #include "host/com/Variant.h"
 // The data access header names ComPtr without its namespace.
@@ -140,13 +139,8 @@ void Drawing::drawText(IHostElement* element, IHostTextElement* text, double tur
     std::string value = text->text();
     if (value.empty())
         return;
-    auto symbol = text->symbol();
-    PangoLayout* layout = carto::createTextLayout(value, symbol.get());
-    carto::TextBox box = carto::textBox(value, symbol.get());
-    double angle = text->angle() + (symbol ? symbol->angle() : 0) + turn;
-    Color color = symbol ? colorOf(symbol->color().get()) : Color{};
-    painter_.drawLayout({anchor->x(), anchor->y()}, layout, box.left, box.top, angle, color);
-    g_object_unref(layout);
+    drawTextWithSymbol(painter_, {anchor->x(), anchor->y()}, value, text->symbol().get(),
+                       text->angle() + turn);
 }
 
 void Drawing::drawElement(IHostElement* element, double turn) {
@@ -310,14 +304,8 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
             std::binary_search(selected.begin(), selected.end(), std::int64_t(feature->oid())))
             highlights_.push_back({std::move(parts), selectionSymbol});
     }
-    for (const Label& label : labels) {
-        PangoLayout* layout = carto::createTextLayout(label.text, labelSymbol.get());
-        carto::TextBox box = carto::textBox(label.text, labelSymbol.get());
-        double angle = (labelSymbol ? labelSymbol->angle() : 0) + view.rotation;
-        Color color = labelSymbol ? colorOf(labelSymbol->color().get()) : Color{};
-        painter_.drawLayout(label.at, layout, box.left, box.top, angle, color);
-        g_object_unref(layout);
-    }
+    for (const Label& label : labels)
+        drawTextWithSymbol(painter_, label.at, label.text, labelSymbol.get(), view.rotation);
 }
 
 void Drawing::drawLayer(IHostLayer* layer, const MapView& view) {

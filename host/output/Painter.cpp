@@ -12,79 +12,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// One Pango context for laying out every text, measured or drawn, so bounds that callers
-// compute from measureText match the drawing exactly. Layout happens in points (resolution
-// 72) with unhinted, unrounded metrics, which makes extents proportional to the size and
-// independent of the device.
-PangoContext* textContext() {
-    thread_local PangoContext* context = [] {
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        PangoContext* c = pango_font_map_create_context(map);
-        pango_cairo_context_set_resolution(c, 72.0);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(c, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(c, FALSE);
-        return c;
-    }();
-    return context;
-}
-
-struct Laid {
-    PangoLayout* layout = nullptr;
-    double width = 0, height = 0, baseline = 0; // points
-    ~Laid() {
-        if (layout)
-            g_object_unref(layout);
-    }
-};
-
-void layOut(Laid& laid, const std::string& text, const TextStyle& style) {
-    laid.layout = pango_layout_new(textContext());
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, style.font.empty() ? "Sans" : style.font.c_str());
-    pango_font_description_set_size(font, int(std::lround(style.size * PANGO_SCALE)));
-    pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(font, style.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(laid.layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(laid.layout, text.c_str(), int(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_extents(laid.layout, nullptr, &logical);
-    laid.width = double(logical.width) / PANGO_SCALE;
-    laid.height = double(logical.height) / PANGO_SCALE;
-    laid.baseline = double(pango_layout_get_baseline(laid.layout)) / PANGO_SCALE;
-}
-
-// Offset of the layout's top-left corner from the anchor, in points, y down.
-void alignmentOffset(const Laid& laid, const TextStyle& style, double& dx, double& dy) {
-    switch (style.horizontalAlignment) {
-    case 1:
-        dx = -laid.width / 2;
-        break;
-    case 2:
-        dx = -laid.width;
-        break;
-    default:
-        dx = 0;
-    }
-    switch (style.verticalAlignment) {
-    case 0:
-        dy = 0;
-        break;
-    case 1:
-        dy = -laid.height / 2;
-        break;
-    case 3:
-        dy = -laid.height;
-        break;
-    default:
-        dy = -laid.baseline;
-    }
-}
-
 } // namespace
 
 Painter::Painter(cairo_t* cr, double dpi) : cr_(cr), dpi_(dpi > 0 ? dpi : 96) {
@@ -271,26 +198,6 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
     }
 }
 
-void Painter::drawText(Point anchor, const std::string& text, const TextStyle& style) {
-    if (text.empty() || style.color.isNull)
-        return;
-    Laid laid;
-    layOut(laid, text, style);
-    double dx, dy;
-    alignmentOffset(laid, style, dx, dy);
-    double x = transform_.xx * anchor.x + transform_.xy * anchor.y + transform_.x0;
-    double y = transform_.yx * anchor.x + transform_.yy * anchor.y + transform_.y0;
-    cairo_save(cr_);
-    cairo_translate(cr_, x, y);
-    cairo_rotate(cr_, -style.angle * pi / 180);
-    double k = dpi_ / 72.0;
-    cairo_scale(cr_, k, k);
-    setSource(style.color);
-    cairo_move_to(cr_, dx, dy);
-    pango_cairo_show_layout(cr_, laid.layout);
-    cairo_restore(cr_);
-}
-
 void Painter::drawLayout(Point anchor, PangoLayout* layout, double left, double top, double angle,
                          const Color& color) {
     if (!layout || color.isNull)
@@ -306,17 +213,6 @@ void Painter::drawLayout(Point anchor, PangoLayout* layout, double left, double 
     cairo_move_to(cr_, left, -top);
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-}
-
-TextExtent Painter::measureText(const std::string& text, const TextStyle& style) {
-    if (text.empty())
-        return {};
-    Laid laid;
-    layOut(laid, text, style);
-    double dx, dy;
-    alignmentOffset(laid, style, dx, dy);
-    // y up: the layout's top edge is at -dy, its bottom at -dy - height.
-    return {dx, -dy - laid.height, dx + laid.width, -dy};
 }
 
 } // namespace host::output

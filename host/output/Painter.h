@@ -1,5 +1,6 @@
 // Draws symbols into a cairo context on plain parameters: fills, hatches, lines, markers and
-// texts. Geometry arrives in "world" units (page or map units) and goes through one affine
+// text layouts (texts are laid out by host/carto's text metrics, see drawTextWithSymbol).
+// Geometry arrives in "world" units (page or map units) and goes through one affine
 // world-to-device transform; symbol sizes are in points and scale with the device's
 // resolution, so a line of 1 pt is as wide on a 96 dpi PNG as on a PDF.
 #pragma once
@@ -7,7 +8,6 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
-#include <string>
 #include <vector>
 
 namespace host::output {
@@ -47,27 +47,10 @@ struct MarkerStyle {
     MarkerShape shape = MarkerShape::circle;
 };
 
-struct TextStyle {
-    std::string font = "DejaVu Sans";
-    double size = 10; // points
-    bool bold = false;
-    bool italic = false;
-    Color color;
-    int horizontalAlignment = 0; // 0 left, 1 centre, 2 right
-    int verticalAlignment = 2;   // 0 top, 1 centre, 2 baseline, 3 bottom
-    double angle = 0;            // degrees, counter-clockwise
-};
-
 struct Point {
     double x = 0, y = 0;
 };
 using Ring = std::vector<Point>;
-
-// Extent of a text laid out at its anchor, in points, in a y-up frame whose origin is the
-// anchor (before rotation): left, bottom, right, top.
-struct TextExtent {
-    double left = 0, bottom = 0, right = 0, top = 0;
-};
 
 class Painter {
 public:
@@ -86,14 +69,10 @@ public:
     // An outline of a polygon's rings (closed).
     void strokePolygon(const std::vector<Ring>& rings, const LineStyle& style);
     void drawMarker(Point at, const MarkerStyle& style);
-    void drawText(Point anchor, const std::string& text, const TextStyle& style);
     // A text laid out by the caller (points-based Pango layout) whose top-left corner lies
     // at (left, top) points from the anchor, y up, turned by angle degrees about it.
     void drawLayout(Point anchor, PangoLayout* layout, double left, double top, double angle,
                     const Color& color);
-
-    // Extent of text as drawText lays it out, in points about the anchor.
-    static TextExtent measureText(const std::string& text, const TextStyle& style);
 
     // Adds rings to the current path in device space (for clipping).
     void appendRings(const std::vector<Ring>& rings, bool close);

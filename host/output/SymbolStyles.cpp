@@ -1,5 +1,6 @@
 #include "host/output/SymbolStyles.h"
 
+#include "host/carto/TextMetrics.h"
 #include "host/carto/codes.h"
 
 namespace host::output {
@@ -120,6 +121,18 @@ void drawWithSymbol(Painter& painter, const ShapeParts& shape, IHostSymbol* symb
                 for (const Point& p : r)
                     painter.drawMarker(p, m);
     }
+}
+
+void drawTextWithSymbol(Painter& painter, Point anchor, const std::string& text,
+                        IHostTextSymbol* symbol, double turn) {
+    if (text.empty())
+        return;
+    PangoLayout* layout = carto::createTextLayout(text, symbol);
+    carto::TextBox box = carto::textBox(text, symbol);
+    double angle = (symbol ? symbol->angle() : 0) + turn;
+    Color color = symbol ? colorOf(symbol->color().get()) : Color{};
+    painter.drawLayout(anchor, layout, box.left, box.top, angle, color);
+    g_object_unref(layout);
 }
 
 } // namespace host::output

@@ -1,11 +1,16 @@
 #include "host/output/Painter.h"
 
+#include "host/carto/TextMetrics.h"
+#include "host/carto/codes.h"
+#include "host/output/SymbolStyles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 using namespace host::output;
+namespace carto = host::carto;
 
 namespace {
 
@@ -53,6 +58,19 @@ struct Canvas {
 };
 
 const std::vector<Ring> square{{{20, 20}, {180, 20}, {180, 180}, {20, 180}}};
+
+// In DejaVu Sans, whose glyph advances are whole layout units at whole point sizes.
+host::ComPtr<IHostTextSymbol> textSymbol(double size, int horizontal = carto::alignLeft,
+                                         int vertical = carto::alignBaseline) {
+    auto font = carto::HostFont::create();
+    font->setName("DejaVu Sans");
+    auto symbol = carto::HostTextSymbol::create();
+    symbol->setFont(font);
+    symbol->setSize(size);
+    symbol->setHorizontalAlignment(horizontal);
+    symbol->setVerticalAlignment(vertical);
+    return symbol;
+}
 
 } // namespace
 
@@ -123,11 +141,8 @@ TEST(Painter, TextExtentsFollowAlignmentAndCoverTheInk) {
         int h, v;
     } cases[] = {{0, 0}, {1, 1}, {2, 3}, {0, 2}, {2, 0}, {1, 3}};
     for (const Case& c : cases) {
-        TextStyle style;
-        style.size = 20;
-        style.horizontalAlignment = c.h;
-        style.verticalAlignment = c.v;
-        TextExtent e = Painter::measureText("Map 12", style);
+        auto symbol = textSymbol(20, c.h, c.v);
+        carto::TextBox e = carto::textBox("Map 12", symbol.get());
         double w = e.right - e.left, h = e.top - e.bottom;
         ASSERT_GT(w, 20);
         ASSERT_GT(h, 15);
@@ -146,7 +161,7 @@ TEST(Painter, TextExtentsFollowAlignmentAndCoverTheInk) {
         // Drawn at 144 dpi the ink stays inside the measured box (twice the points).
         Canvas canvas(300, 200);
         Painter painter(canvas.cr, 144);
-        painter.drawText({150, 100}, "Map 12", style);
+        drawTextWithSymbol(painter, {150, 100}, "Map 12", symbol.get());
         auto ink = canvas.ink();
         ASSERT_FALSE(ink.empty());
         EXPECT_GE(ink.x0, 150 + 2 * e.left - 1);
@@ -155,21 +170,17 @@ TEST(Painter, TextExtentsFollowAlignmentAndCoverTheInk) {
         EXPECT_LE(ink.y1, 100 - 2 * e.bottom + 1);
     }
     // Metrics scale with the size: bounds computed once hold at every size.
-    TextStyle small, large;
-    small.size = 10;
-    large.size = 40;
-    TextExtent a = Painter::measureText("Sheet 7", small),
-               b = Painter::measureText("Sheet 7", large);
+    carto::TextBox a = carto::textBox("Sheet 7", textSymbol(10).get()),
+                   b = carto::textBox("Sheet 7", textSymbol(40).get());
     EXPECT_NEAR((b.right - b.left) / (a.right - a.left), 4.0, 1e-6);
 }
 
 TEST(Painter, RotatedTextTurnsCounterClockwise) {
     Canvas canvas(200, 200);
     Painter painter(canvas.cr, 72);
-    TextStyle style;
-    style.size = 24;
-    style.angle = 90;
-    painter.drawText({100, 190}, "WWWWW", style);
+    auto symbol = textSymbol(24);
+    symbol->setAngle(90);
+    drawTextWithSymbol(painter, {100, 190}, "WWWWW", symbol.get());
     auto ink = canvas.ink();
     ASSERT_FALSE(ink.empty());
     EXPECT_GT(ink.y1 - ink.y0, 2 * (ink.x1 - ink.x0));
