@@ -2,6 +2,7 @@
 // page's tile, as texts in ascending ordinal order (the series index file merges them).
 #include "Kolt_Back_End/ErrorBox.h"
 #include "Kolt_Back_End/OruMapPage.h"
+#include "Kolt_Back_End/PageLookups.h"
 #include "host/carto/Layers.h"
 #include "host/com/Bstr.h"
 #include "host/com/Collection.h"
@@ -12,22 +13,6 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The where clause names the field quoted, so a name with blanks or a keyword's spelling
-// still reads as the field.
-std::string QuotedName(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
-} // namespace
 
 HRESULT OruMapPage::IndexPage(IFeatureLayer** pIndexLayer, BSTR* sFieldName,
                               IAutomationCollection** result) {
@@ -59,7 +44,7 @@ HRESULT OruMapPage::IndexPage(IFeatureLayer** pIndexLayer, BSTR* sFieldName,
         std::string storedName = featureClass->fields()->field(fieldIndex)->name();
         auto filter = host::geodatabase::createSpatialFilter();
         filter->setSubFields(storedName);
-        filter->setWhereClause(QuotedName(storedName) + " is not null");
+        filter->setWhereClause(kolt::QuotedName(storedName) + " is not null");
         filter->setGeometry(host::com::need(m_pShape.get()));
         filter->setGeometryField(featureClass->shapeFieldName());
         filter->setSpatialRel(1); // intersects: a feature touching the tile's edge counts

@@ -48,7 +48,20 @@ template <class I, class P> host::ComPtr<I> Require(const host::ComPtr<P>& objec
     return Require<I>(object.get());
 }
 
-// `field = 'name'`, each quote inside the name doubled: how a tile is picked by its page name.
+// A field name as the where clause's quoted identifier, each double quote inside doubled,
+// so a name with blanks, hyphens or a keyword's spelling still reads as the field.
+inline std::string QuotedName(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+// `"field" = 'name'`, each quote inside the name doubled: how a tile is picked by its page
+// name.
 inline std::string PageNameWhereClause(const std::string& field, const std::string& pageName) {
     std::string literal;
     for (char c : pageName) {
@@ -56,7 +69,7 @@ inline std::string PageNameWhereClause(const std::string& field, const std::stri
         if (c == '\'')
             literal += '\'';
     }
-    return field + " = '" + literal + "'";
+    return QuotedName(field) + " = '" + literal + "'";
 }
 
 // Upper case of every letter, not only the ASCII ones.

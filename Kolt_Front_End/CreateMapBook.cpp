@@ -3,6 +3,7 @@
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/frmMapSeries.h"
+#include "Kolt_Front_End/frmMapSeriesWiz.h"
 #include "Kolt_Front_End/frmResources.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
@@ -37,6 +38,13 @@ void CreateMapBook::onClick() {
     }
 }
 
-void ShowMapSeriesWizard(const host::ComPtr<IHostApplication>&) {}
+void ShowMapSeriesWizard(const host::ComPtr<IHostApplication>& app) {
+    auto& wizard = frmMapSeriesWiz::Default();
+    wizard.m_pApp = app;
+    wizard.Form_Load();
+    host::ui::service().execModal(&wizard);
+    // Closed by Finish, Cancel or its title bar: the next opening starts from a new form.
+    frmMapSeriesWiz::DestroyDefault();
+}
 
 } // namespace kolt

@@ -17,8 +17,7 @@ public:
     void onClick() override;
 };
 
-// Shows the series wizard modally with the application; it comes with the series authoring,
-// until then nothing opens.
+// Shows the series wizard (its default instance) modally with the application.
 void ShowMapSeriesWizard(const host::ComPtr<IHostApplication>& app);
 
 } // namespace kolt

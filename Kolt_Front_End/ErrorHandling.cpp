@@ -88,10 +88,11 @@ HRESULT CurrentErrorNumber() {
     }
 }
 
-void ShowError(const std::string& prefix, int step) {
+void ShowError(const std::string& prefix, int step, const std::string& suffix) {
     // Whoever shows a failure ends its chain.
     g_bErrorFormatted = false;
-    host::ui::messageBox(prefix + std::to_string(step) + " - " + CurrentErrorDescription());
+    host::ui::messageBox(prefix + std::to_string(step) + " - " + CurrentErrorDescription() +
+                         suffix);
 }
 
 } // namespace kolt

@@ -43,7 +43,7 @@ void ReportCallStack(const std::string& location, const std::string& text);
 std::string CurrentErrorDescription();
 HRESULT CurrentErrorNumber();
 // The error box of the convention, OK only and no title: prefix (ending in " - "), step,
-// " - ", description. Call inside a catch block.
-void ShowError(const std::string& prefix, int step);
+// " - ", description, then suffix. Call inside a catch block.
+void ShowError(const std::string& prefix, int step, const std::string& suffix = {});
 
 } // namespace kolt

@@ -7,6 +7,7 @@
 #include "Kolt_Front_End/clsHelpButton.h"
 #include "Kolt_Front_End/clsMapGridButton.h"
 #include "Kolt_Front_End/clsStripMapButton.h"
+#include "Kolt_Front_End/tmpPageClass.h"
 #include "host/framework/codes.h"
 
 namespace kolt {
@@ -30,6 +31,7 @@ const std::vector<FrontEndClass>& FrontEndClasses() {
          {CATID_HostCommands},
          Make<clsStripMapButton>},
         {CLSID_clsHelpButton, "clsHelpButton", {CATID_HostCommands}, Make<clsHelpButton>},
+        {CLSID_tmpPageClass, "tmpPageClass", {}, Make<tmpPageClass>},
     };
     return classes;
 }

@@ -21,10 +21,6 @@ template <class Default, class I> ComPtr<I> Create(REFCLSID clsid) {
     return Query<I>(object.get());
 }
 
-VARIANT_BOOL Flag(bool value) {
-    return value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
 } // namespace
 
 ComPtr<IRazIdoZure> NewBook() {

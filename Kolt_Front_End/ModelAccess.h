@@ -10,6 +10,7 @@
 #include "Kolt_Back_End/IOruMapSeriesOptions3.h"
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
 #include "Kolt_Back_End/IRazIdoZure.h"
+#include "host/com/Bstr.h"
 #include "host/com/ComPtr.h"
 #include "host/com/Error.h"
 
@@ -25,6 +26,17 @@ template <class I> host::ComPtr<I> Query(IUnknown* object) {
         throw host::Error(E_NOINTERFACE, "", "No such interface supported");
     return p;
 }
+
+// A text or value property's let through its slot; a failing slot throws host::Error.
+template <class I> void PutText(I* object, HRESULT (I::*put)(BSTR*), const std::string& text) {
+    host::com::Bstr value(text);
+    BSTR raw = value.get();
+    host::com::throwIfFailed((host::com::need(object)->*put)(&raw));
+}
+template <class I, class T> void PutValue(I* object, HRESULT (I::*put)(T*), T value) {
+    host::com::throwIfFailed((host::com::need(object)->*put)(&value));
+}
+inline VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
 host::ComPtr<IRazIdoZure> NewBook();
 host::ComPtr<IOruMapSeries> NewSeries();

@@ -30,6 +30,7 @@ public:
     void processEvents() override;
     void setScreenPointer(int code) override;
     host::ui::Date today() override;
+    host::ComPtr<IUnknown> editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) override;
 
 private:
     host::ui::Service* previous_ = nullptr;

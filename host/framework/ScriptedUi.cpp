@@ -66,6 +66,17 @@ std::optional<host::ui::FileChoice> ScriptedUi::openFileName(const host::ui::Fil
     return file("open", r);
 }
 
+host::ComPtr<IUnknown> ScriptedUi::editSymbol(QWidget*, const host::ComPtr<IUnknown>&) {
+    calls_.push_back({"symbol", {}, {}, Buttons::Ok, host::ui::Icon::None});
+    if (symbols_.empty()) {
+        unanswered_.push_back("symbol dialog");
+        return nullptr;
+    }
+    auto symbol = std::move(symbols_.front());
+    symbols_.pop_front();
+    return symbol;
+}
+
 void ScriptedUi::processEvents() {
     if (pump_)
         pump_();

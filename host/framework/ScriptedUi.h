@@ -31,6 +31,8 @@ public:
     void answerFile(std::optional<host::ui::FileChoice> c) { files_.push_back(std::move(c)); }
     void onProcessEvents(std::function<void()> f) { pump_ = std::move(f); }
     void setToday(host::ui::Date d) { today_ = d; }
+    // The symbol dialog's answer: the new symbol, or null for Cancel.
+    void answerSymbol(host::ComPtr<IUnknown> symbol) { symbols_.push_back(std::move(symbol)); }
 
     const std::vector<Call>& calls() const { return calls_; }
     // Texts of the message boxes shown, in order.
@@ -50,6 +52,7 @@ public:
     void setScreenPointer(int code) override { pointer_ = code; }
     int screenPointer() const { return pointer_; }
     host::ui::Date today() override { return today_; }
+    host::ComPtr<IUnknown> editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) override;
 
 private:
     std::optional<host::ui::FileChoice> file(const char* kind, const host::ui::FileDialog& r);
@@ -58,6 +61,7 @@ private:
     std::deque<host::ui::Answer> answers_;
     std::deque<std::function<int(QWidget*)>> modal_;
     std::deque<std::optional<host::ui::FileChoice>> files_;
+    std::deque<host::ComPtr<IUnknown>> symbols_;
     std::function<void()> pump_;
     std::vector<Call> calls_;
     std::vector<std::string> unanswered_;

@@ -39,6 +39,9 @@ public:
         localtime_r(&t, &tm);
         return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
     }
+    host::ComPtr<IUnknown> editSymbol(QWidget*, const host::ComPtr<IUnknown>&) override {
+        return nullptr;
+    }
 };
 
 HeadlessService& fallback() {

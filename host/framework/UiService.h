@@ -3,6 +3,8 @@
 // installs a service backed by real dialogs; tests install host::testing::ScriptedUi.
 #pragma once
 
+#include "host/com/ComPtr.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +56,9 @@ public:
     // Screen pointer codes: 0 default, 11 hourglass, 13 arrow and hourglass.
     virtual void setScreenPointer(int code) = 0;
     virtual Date today() = 0;
+    // The symbol dialog: dialog edits copy, a copy of the caller's symbol. The symbol to
+    // keep (a new object), or null when the user cancelled.
+    virtual host::ComPtr<IUnknown> editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) = 0;
 };
 
 // The installed service. Without one, a headless fallback answers every box with its

@@ -75,7 +75,10 @@ void TreeNode::setKey(const std::string& key) {
         return;
     if (!key.empty() && t.find(key))
         fail(E_KEY_NOT_UNIQUE, NotUnique);
+    t.keys_.erase(this->key());
     item_->setData(0, KeyRole, QString::fromStdString(key));
+    if (!key.empty())
+        t.keys_[key] = item_;
 }
 
 std::string TreeNode::text() const {
@@ -176,11 +179,8 @@ TreeNode KeyedTree::node(const std::string& key) {
 TreeNode KeyedTree::find(const std::string& key) {
     if (key.empty())
         return {};
-    QString k = QString::fromStdString(key);
-    for (auto* item : order_)
-        if (item->data(0, KeyRole).toString() == k)
-            return TreeNode(this, item);
-    return {};
+    auto it = keys_.find(key);
+    return it == keys_.end() ? TreeNode() : TreeNode(this, it->second);
 }
 
 TreeNode KeyedTree::add(const std::string& parentKey, const std::string& key,
@@ -203,6 +203,8 @@ TreeNode KeyedTree::add(const std::string& parentKey, const std::string& key,
     else
         addTopLevelItem(item);
     order_.push_back(item);
+    if (!key.empty())
+        keys_[key] = item;
     refreshIcon(item);
     return TreeNode(this, item);
 }
@@ -212,6 +214,7 @@ void KeyedTree::forget(QTreeWidgetItem* item) {
         forget(item->child(i));
     order_.erase(std::remove(order_.begin(), order_.end(), item), order_.end());
     tags_.erase(item);
+    keys_.erase(item->data(0, KeyRole).toString().toStdString());
 }
 
 void KeyedTree::remove(int index) {
@@ -223,6 +226,7 @@ void KeyedTree::remove(int index) {
 void KeyedTree::clearNodes() {
     order_.clear();
     tags_.clear();
+    keys_.clear();
     clear();
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host::forms {
@@ -106,6 +107,8 @@ private:
     std::vector<QPixmap> images_;
     std::vector<QTreeWidgetItem*> order_; // the collection, in order of addition
     std::map<QTreeWidgetItem*, host::com::Variant> tags_;
+    // Every non-empty key, compared exactly, so adding a node does not walk the tree.
+    std::unordered_map<std::string, QTreeWidgetItem*> keys_;
 };
 
 } // namespace host::forms

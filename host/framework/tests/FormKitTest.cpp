@@ -1,12 +1,16 @@
 #include "host/framework/FormFrame.h"
 #include "host/framework/MousePointer.h"
 #include "host/framework/ScriptedUi.h"
+#include "host/framework/SymbolDialog.h"
 #include "host/framework/forms/ContextMenuFilter.h"
 #include "host/framework/forms/KeyedTree.h"
 #include "host/framework/forms/PopupMenu.h"
 #include "host/framework/forms/SortedList.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QContextMenuEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -76,6 +80,28 @@ TEST(KeyedTree, KeysAreUniqueAndBadAddressesFail) {
         EXPECT_EQ(e.description(), "Key is not unique in collection");
     }
     EXPECT_EQ(tree.count(), 5); // nothing half-added
+}
+
+TEST(KeyedTree, KeysFollowRenamesRemovalsAndClearingAndCompareExactly) {
+    KeyedTree tree;
+    fillBook(tree);
+    tree.node("aA1").setKey("aX1");
+    EXPECT_FALSE(tree.find("aA1"));
+    EXPECT_EQ(tree.node("aX1").index(), 3);
+    tree.add("MapSeries", "aA1", "the old key is free again", 5);
+    // Keys differing only in case are different keys.
+    EXPECT_FALSE(tree.find("AA1"));
+    tree.add("MapSeries", "AA1", "other case", 5);
+    EXPECT_EQ(tree.node("AA1").text(), "other case");
+
+    tree.remove(2); // the series with every page under it
+    for (const char* key : {"MapSeries", "aX1", "aA2", "aB1", "aA1", "AA1"})
+        EXPECT_FALSE(tree.find(key)) << key;
+    tree.add("VodEded", "MapSeries", "Map Series", 3);
+    tree.clearNodes();
+    EXPECT_FALSE(tree.find("VodEded"));
+    tree.add("", "VodEded", "Map Book", 1);
+    EXPECT_EQ(tree.count(), 1);
 }
 
 TEST(KeyedTree, NodesHoldTextImageTagAndExpansion) {
@@ -257,4 +283,46 @@ TEST(HostMousePointer, HoldsItsPointerWhileItLivesAndStaysBalanced) {
     }
     EXPECT_EQ(host::framework::activeMousePointers(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(HostSymbolDialog, OkGivesANewObjectAndTheSymbolPassedInNeverChanges) {
+    host::testing::ScriptedUi ui;
+    auto original = host::carto::HostTextSymbol::create();
+    original->setSize(10);
+    auto answer = host::carto::HostTextSymbol::create();
+    answer->setSize(14);
+    ui.answerSymbol(host::ComPtr<IUnknown>(answer.get()));
+    ui.answerSymbol(nullptr);
+
+    auto dialog = host::framework::HostSymbolDialog::create();
+    host::ComPtr<IHostSymbol> symbol(original.get());
+    EXPECT_TRUE(dialog->editSymbol(symbol, 0));
+    EXPECT_EQ(symbol.as<IHostTextSymbol>()->size(), 14);
+    EXPECT_EQ(original->size(), 10);
+
+    // Cancel leaves the reference; a symbol that is no text symbol is not edited at all.
+    host::ComPtr<IHostSymbol> kept(original.get());
+    EXPECT_FALSE(dialog->editSymbol(kept, 0));
+    EXPECT_EQ(kept.get(), static_cast<IHostSymbol*>(original.get()));
+    host::ComPtr<IHostSymbol> marker(host::carto::HostSimpleMarkerSymbol::create().get());
+    EXPECT_FALSE(dialog->editSymbol(marker, 0));
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_EQ(ui.calls()[0].kind, "symbol");
+    EXPECT_TRUE(ui.unanswered().empty());
+}
+
+TEST(HostSymbolDialog, AcceptingTheFormWritesItsControlsIntoTheCopy) {
+    auto copy = host::carto::HostTextSymbol::create();
+    host::framework::TextSymbolForm form(copy, nullptr);
+    EXPECT_EQ(form.size->value(), 10);
+    form.size->setValue(18);
+    form.red->setValue(200);
+    form.blue->setValue(10);
+    form.horizontal->setCurrentIndex(host::carto::alignCenter);
+    form.vertical->setCurrentIndex(host::carto::alignTop);
+    form.accept();
+    EXPECT_EQ(copy->size(), 18);
+    EXPECT_EQ(copy->color()->rgb(), 200u | (10u << 16));
+    EXPECT_EQ(copy->horizontalAlignment(), host::carto::alignCenter);
+    EXPECT_EQ(copy->verticalAlignment(), host::carto::alignTop);
 }
