@@ -3,15 +3,24 @@
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
 #include "Kolt_Front_End/ModelAccess.h"
+#include "Kolt_Front_End/OutputForm.h"
+#include "Kolt_Front_End/frmExport.h"
+#include "Kolt_Front_End/frmPrint.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
+#include "host/framework/UiService.h"
 #include "host/com/Variant.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPainter>
 
 namespace kolt {
 
 using host::ComPtr;
+using host::com::need;
 using host::forms::KeyedTree;
 using host::forms::TreeNode;
 
@@ -170,6 +179,8 @@ void frmMapSeries::Unload() {
     if (!m_bLoaded)
         return;
     m_bLoaded = false;
+    if (m_pExportFrame)
+        OutputForm::Dispose(m_pExportFrame->form());
     m_pExportFrame = nullptr;
     m_pCurrentNode = {};
     // The contents tab may have taken the tree out of picBook.
@@ -296,6 +307,116 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
         tree.viewport()->update();
     } catch (...) {
         ShowError("RenumberPages - ", step);
+    }
+}
+
+namespace {
+// A dialog already in the frame is replaced by the new one; it goes unless its run is on.
+void GiveToFrame(IHostFormFrame* frame, QWidget* form) {
+    QWidget* old = frame->form();
+    frame->create(form);
+    if (old != form)
+        OutputForm::Dispose(old);
+}
+} // namespace
+
+void frmMapSeries::ShowPrinterDialog(const host::ComPtr<IHostApplication>& application,
+                                     IOruMapSeries* series, host::ComPtr<IUnknown>& material) {
+    int step = 0;
+    try {
+        step = 1;
+        auto output = model::Query<IHostApplicationOutput>(need(application.get()));
+        auto printer = output->printer();
+        if (!printer) {
+            host::ui::messageBox(
+                "You must have at least one printer defined before using this command!!!");
+            return;
+        }
+        step = 2;
+        auto* dialog = new frmPrint;
+        dialog->Application = application;
+        dialog->ExportFrame = m_pExportFrame;
+        GiveToFrame(need(m_pExportFrame.get()), dialog);
+        step = 3;
+        auto page = application->document()->pageLayout()->page();
+        dialog->txtTo->setText(QString::number(page->printerPageCount(printer, 0)));
+        step = 4;
+        dialog->lblName->setText(QString::fromStdString(need(printer->paper().get())->name()));
+        dialog->lblType->setText(QString::fromStdString(printer->name()));
+        step = 5;
+        if (printer.as<IHostFilePrinter>()) {
+            dialog->chkPrintToFile->setEnabled(true);
+        } else {
+            dialog->chkPrintToFile->setChecked(false);
+            dialog->chkPrintToFile->setEnabled(false);
+        }
+        step = 6;
+        auto book = material.as<IRazIdoZure>();
+        auto one = material.as<IOruMapPage>();
+        if (!material) {
+            dialog->aOruMapSeries = series;
+            dialog->optPrintCurrentPage->setEnabled(false);
+            m_pExportFrame->show(true);
+            return;
+        } else if (book) {
+            dialog->aRazIdoZure = book;
+            dialog->optPrintCurrentPage->setEnabled(false);
+            dialog->optPrintPages->setEnabled(false);
+            dialog->txtPrintPages->setEnabled(false);
+        } else if (one) {
+            dialog->aOruMapPage = one;
+            dialog->aOruMapSeries = series;
+            dialog->optPrintCurrentPage->setChecked(true);
+            dialog->optPrintAll->setEnabled(false);
+            dialog->optPrintPages->setEnabled(false);
+            dialog->txtPrintPages->setEnabled(false);
+        }
+        step = 7;
+        m_pExportFrame->show(true);
+        material = nullptr;
+    } catch (...) {
+        ShowError("ShowPrinterDialog - ", step);
+    }
+}
+
+void frmMapSeries::ShowExporterDialog(const host::ComPtr<IHostApplication>& application,
+                                      IOruMapSeries* series, host::ComPtr<IUnknown>& material) {
+    int step = 0;
+    try {
+        step = 1;
+        auto* dialog = new frmExport;
+        dialog->Application = application;
+        dialog->ExportFrame = m_pExportFrame;
+        GiveToFrame(need(m_pExportFrame.get()), dialog);
+        step = 2;
+        auto book = material.as<IRazIdoZure>();
+        auto one = material.as<IOruMapPage>();
+        if (!material) {
+            dialog->aOruMapSeries = series;
+            dialog->optCurrentPage->setEnabled(false);
+            dialog->InitializeTheForm();
+            m_pExportFrame->show(true);
+            return;
+        } else if (book) {
+            dialog->aRazIdoZure = book;
+            dialog->optCurrentPage->setEnabled(false);
+            dialog->optPages->setEnabled(false);
+            dialog->txtPages->setEnabled(false);
+            dialog->InitializeTheForm();
+        } else if (one) {
+            dialog->aOruMapPage = one;
+            dialog->aOruMapSeries = series;
+            dialog->optCurrentPage->setChecked(true);
+            dialog->optAll->setEnabled(false);
+            dialog->optPages->setEnabled(false);
+            dialog->txtPages->setEnabled(false);
+            dialog->InitializeTheForm();
+        }
+        step = 3;
+        m_pExportFrame->show(true);
+        material = nullptr;
+    } catch (...) {
+        ShowError("ShowExporterDialog - ", step);
     }
 }
 

@@ -58,6 +58,14 @@ public:
     std::string SeriesSwitchCaption() const { return m_seriesSwitchCaption; }
     std::string PageSwitchCaption() const { return m_pageSwitchCaption; }
 
+    // Open the print and export dialogs in the panel's frame for the series (material
+    // null), the book (an IRazIdoZure) or one page of the series (an IOruMapPage). The
+    // caller's material reference is cleared.
+    void ShowPrinterDialog(const host::ComPtr<IHostApplication>& application, IOruMapSeries* series,
+                           host::ComPtr<IUnknown>& material);
+    void ShowExporterDialog(const host::ComPtr<IHostApplication>& application,
+                            IOruMapSeries* series, host::ComPtr<IUnknown>& material);
+
     // The frame the print and export dialogs are shown in (made by the load).
     host::ComPtr<IHostFormFrame> ExportFrame() const { return m_pExportFrame; }
 

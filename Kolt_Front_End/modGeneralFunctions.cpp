@@ -208,3 +208,45 @@ void ShowPageSpecificAnnotation(const ComPtr<IHostApplication>& app, std::int32_
 }
 
 } // namespace kolt
+
+namespace kolt {
+
+std::vector<ComPtr<IOruMapPage>> SeriesPages(IOruMapSeries* series, bool enabledOnly) {
+    std::vector<ComPtr<IOruMapPage>> pages;
+    std::int32_t count = model::PageCount(need(series));
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto page = model::Page(series, i);
+        if (!enabledOnly || model::EnablePage(need(page.get())))
+            pages.push_back(page);
+    }
+    return pages;
+}
+
+void RaisePageEffectFlags(IOruMapSeries* series) {
+    if (model::ClipMode(series) > 0)
+        g_bClipApplied = true;
+    if (model::RotateFrame(series))
+        g_bRotationApplied = true;
+    if (model::LabelNeighbors(series))
+        g_bLabelsApplied = true;
+}
+
+void StampLastOutputted(IOruMapPage* page) {
+    host::ui::Date today = host::ui::service().today();
+    std::string text = host::com::formatDate(
+        host::com::makeDate(today.year, today.month, today.day), "mm/dd/yyyy");
+    DATE stamp = host::com::parseDate(text);
+    host::com::throwIfFailed(need(page)->put_LastOutputted(&stamp));
+}
+
+std::string FileNamePart(const std::string& pageName) {
+    if (pageName == "." || pageName == "..")
+        return std::string(pageName.size(), '_');
+    std::string part = pageName;
+    for (char& c : part)
+        if (c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7f)
+            c = '_';
+    return part;
+}
+
+} // namespace kolt

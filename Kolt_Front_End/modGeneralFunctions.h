@@ -8,6 +8,8 @@
 #include "host/framework/Application.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kolt {
 
@@ -29,5 +31,16 @@ void RemoveLabels(const host::ComPtr<IHostDocument>& doc);
 void RemoveClipElement(const host::ComPtr<IHostDocument>& doc);
 // Of the focus data frame's page-specific annotation groups only those of the page show.
 void ShowPageSpecificAnnotation(const host::ComPtr<IHostApplication>& app, std::int32_t pageNumber);
+
+// Print and export share these.
+// The pages of a series by index; with enabledOnly, those whose EnablePage is True.
+std::vector<host::ComPtr<IOruMapPage>> SeriesPages(IOruMapSeries* series, bool enabledOnly);
+// Raises the page-effect flags the series' options call for; never lowers one.
+void RaisePageEffectFlags(IOruMapSeries* series);
+// Today's date, written "mm/dd/yyyy" and read back, into the page's LastOutputted.
+void StampLastOutputted(IOruMapPage* page);
+// A page name as a part of a file name: "/", "\" and control characters become "_", and
+// so does a bare "." or "..", so a page can never name a file outside the folder.
+std::string FileNamePart(const std::string& pageName);
 
 } // namespace kolt

@@ -25,6 +25,7 @@
 #include "host/geometry/Geometry.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
+#include "host/output/PageExport.h"
 
 #include <chrono>
 #include <cmath>
@@ -215,19 +216,8 @@ struct BookDocument {
     }
 
     void exportPng(const std::string& path) {
-        auto size = doc->pageLayout()->page()->querySize();
-        auto png = host::output::createPngExporter();
-        png->setResolution(kDpi);
-        png->setPixelBounds(0, 0, size.width * kDpi, size.height * kDpi);
-        png->setExportFileName(path);
-        std::int32_t hdc = png->startExporting();
-        doc->pageLayout().as<IHostActiveView>()->output(
-            hdc, kDpi,
-            host::carto::DeviceRect{0, 0, std::int32_t(size.width * kDpi),
-                                    std::int32_t(size.height * kDpi)},
-            nullptr, nullptr);
-        png->finishExporting();
-        png->cleanup();
+        host::output::exportLayout(doc->pageLayout().as<IHostActiveView>().get(),
+                                   host::output::createPngExporter().get(), path, kDpi);
     }
 };
 

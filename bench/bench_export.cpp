@@ -12,6 +12,7 @@
 #include "host/output/FileSink.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
+#include "host/output/PageExport.h"
 #include "host/output/Painter.h"
 #include "host/output/RasterEncoders.h"
 #include "host/output/SymbolStyles.h"
@@ -411,15 +412,7 @@ int main(int argc, char** argv) {
                 frameView->setExtent(
                     host::geometry::newEnvelope(x0 - mx, y0 - my, x1 + mx, y1 + my));
                 titleText->setText(label);
-                exporter->setPixelBounds(0, 0, pageWidth * dpi, pageHeight * dpi);
-                exporter->setExportFileName(dir + "/document/" + name);
-                std::int32_t hdc = exporter->startExporting();
-                view->output(hdc, dpi,
-                             {0, 0, std::int32_t(std::nearbyint(pageWidth * dpi)),
-                              std::int32_t(std::nearbyint(pageHeight * dpi))},
-                             nullptr, nullptr);
-                exporter->finishExporting();
-                exporter->cleanup();
+                exportLayout(view.get(), exporter.get(), dir + "/document/" + name, dpi);
                 auto b = Clock::now();
                 // The same visible rectangle the frame fitted.
                 auto visible = frameView->extent();

@@ -7,6 +7,7 @@
 #include "host/geometry/Geometry.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
+#include "host/output/PageExport.h"
 
 #include <gdal.h>
 
@@ -482,18 +483,9 @@ TEST_F(PageDrawing, ExportedPageShowsTheTileTheMaskAndTheLabels) {
 
     const double dpi = 60;
     auto size = doc->pageLayout()->page()->querySize();
-    auto png = host::output::createPngExporter();
     std::string path = folder.file("page.png");
-    png->setResolution(dpi);
-    png->setPixelBounds(0, 0, size.width * dpi, size.height * dpi);
-    png->setExportFileName(path);
-    std::int32_t hdc = png->startExporting();
-    layoutView()->output(hdc, dpi,
-                         host::carto::DeviceRect{0, 0, std::int32_t(size.width * dpi),
-                                                 std::int32_t(size.height * dpi)},
-                         nullptr, nullptr);
-    png->finishExporting();
-    png->cleanup();
+    host::output::exportLayout(layoutView().get(), host::output::createPngExporter().get(), path,
+                               dpi);
 
     PngImage image(path);
     ASSERT_TRUE(image.ok());

@@ -28,6 +28,9 @@ struct IHostPrinter : IUnknown {
     virtual std::int32_t startPrinting(const host::carto::DeviceRect& deviceFrame,
                                        std::int32_t reserved) = 0;
     virtual void finishPrinting() = 0;
+    // Drops a sheet started and not finished (device context closed, nothing sent, no
+    // half-written file left); harmless when none is open.
+    virtual void cancelPrinting() = 0;
 };
 
 struct IHostFilePrinter : IUnknown {

@@ -31,6 +31,7 @@ public:
     std::int16_t resolution() const override { return 300; }
     std::int32_t startPrinting(const DeviceRect&, std::int32_t) override { return 0; }
     void finishPrinting() override {}
+    void cancelPrinting() override {}
 
 private:
     ComPtr<IHostPaper> paper_ = host::com::makeObject<FakePaper>();

@@ -3,12 +3,14 @@
 #include "TestImages.h"
 
 #include "host/carto/Carto.h"
+#include "host/com/ComObject.h"
 #include "host/com/Error.h"
 #include "host/com/Runtime.h"
 #include "host/geometry/Wkb.h"
 #include "host/output/DeviceContexts.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
+#include "host/output/PageExport.h"
 #include "host/registry/testing/TemporaryStore.h"
 // The data access header names ComPtr without its namespace.
 using host::ComPtr;
@@ -20,6 +22,7 @@ using host::ComPtr;
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 using namespace host::output;
@@ -123,14 +126,7 @@ struct Book {
     // Draws the layout through the exporter into folder/name.
     std::string exportPage(IHostExporter* e, const std::string& name, double dpi) {
         std::string path = folder.file(name);
-        e->setResolution(dpi);
-        e->setPixelBounds(0, 0, 10 * dpi, 8 * dpi);
-        e->setExportFileName(path);
-        std::int32_t hdc = e->startExporting();
-        DeviceRect rect{0, 0, std::int32_t(10 * dpi), std::int32_t(8 * dpi)};
-        doc->pageLayout().as<IHostActiveView>()->output(hdc, dpi, rect, nullptr, nullptr);
-        e->finishExporting();
-        e->cleanup();
+        exportLayout(doc->pageLayout().as<IHostActiveView>().get(), e, path, dpi);
         return path;
     }
 };
@@ -335,6 +331,54 @@ TEST(LayoutOutput, UnknownDeviceContextFails) {
     Book book;
     auto view = book.doc->pageLayout().as<IHostActiveView>();
     EXPECT_THROW(view->output(12345, 96, DeviceRect{0, 0, 10, 10}, nullptr, nullptr), host::Error);
+}
+
+// A real exporter whose start hands out a context id that drawing cannot resolve.
+class BrokenStartExporter final : public host::com::ComObject<host::com::NoModule, IHostExporter> {
+public:
+    std::string name() const override { return inner->name(); }
+    std::string filter() const override { return inner->filter(); }
+    std::int32_t priority() const override { return inner->priority(); }
+    void setPixelBounds(IHostEnvelope* b) override { inner->setPixelBounds(b); }
+    void setPixelBounds(double a, double b, double c, double d) override {
+        inner->setPixelBounds(a, b, c, d);
+    }
+    std::string exportFileName() const override { return inner->exportFileName(); }
+    void setExportFileName(const std::string& p) override { inner->setExportFileName(p); }
+    double resolution() const override { return inner->resolution(); }
+    void setResolution(double dpi) override { inner->setResolution(dpi); }
+    std::int32_t startExporting() override {
+        inner->startExporting();
+        return 12345;
+    }
+    void finishExporting() override { ++finishes; }
+    void cleanup() override {
+        ++cleanups;
+        inner->cleanup();
+    }
+    ComPtr<IHostExporter> inner = createPngExporter();
+    int finishes = 0, cleanups = 0;
+};
+
+TEST(PageExport, WritesTheWholePageAndDropsAJobThatFails) {
+    Book book;
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    // Centimetres: the page still comes out 10 x 8 inches.
+    book.doc->pageLayout()->page()->setUnits(host::geometry::unitCentimeters);
+    std::string path = book.folder.file("page.png");
+    exportLayout(view.get(), createPngExporter().get(), path, 20);
+    RasterFile image(path);
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(image.width(), 200);
+    EXPECT_EQ(image.height(), 160);
+
+    auto broken = host::com::makeObject<BrokenStartExporter>();
+    std::string lost = book.folder.file("lost.png");
+    EXPECT_THROW(exportLayout(view.get(), broken.get(), lost, 20), host::Error);
+    EXPECT_EQ(broken->finishes, 0);
+    EXPECT_EQ(broken->cleanups, 1);
+    EXPECT_FALSE(std::filesystem::exists(lost));
+    EXPECT_TRUE(liveDeviceContexts().empty());
 }
 
 TEST(LayoutOutput, SelectedFeaturesAreHighlighted) {
