@@ -3,6 +3,8 @@
 // installs a service backed by real dialogs; tests install host::testing::ScriptedUi.
 #pragma once
 
+#include "host/framework/Catalog.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +30,19 @@ struct FileChoice {
     int filterIndex = 1;
 };
 
+// The catalog save dialog's wait. The dialog asks canDisplay about every object it lists and
+// canSave about every location and name the user tries; it ends on the first accepted one.
+struct CatalogSave {
+    std::string title;
+    std::int32_t ownerHwnd = 0;
+    std::function<bool(IHostCatalogObject*)> canDisplay;
+    std::function<bool(IHostCatalogObject*, const std::string&)> canSave;
+};
+struct CatalogChoice {
+    host::ComPtr<IHostCatalogObject> location;
+    std::string name;
+};
+
 struct Date {
     int year = 1899;
     int month = 12;
@@ -48,12 +63,19 @@ public:
     virtual void setTopmost(QWidget* widget, bool topmost) = 0;
     virtual std::optional<FileChoice> saveFileName(const FileDialog& request) = 0;
     virtual std::optional<FileChoice> openFileName(const FileDialog& request) = 0;
+    virtual std::optional<CatalogChoice> catalogSave(const CatalogSave& request) = 0;
     // Lets pending window messages run.
     virtual void processEvents() = 0;
     // Screen pointer codes: 0 default, 11 hourglass, 13 arrow and hourglass.
     virtual void setScreenPointer(int code) = 0;
     virtual Date today() = 0;
 };
+
+// Forms with a load step (host::forms::LoadedForm) register how to load one. A modal show
+// runs the load first; runFormLoad is false when the load unloaded the form, and the
+// services then throw host::Error E_FORM_UNLOADED (host/framework/codes.h).
+void setFormLoader(std::function<bool(QWidget*)> loader);
+bool runFormLoad(QWidget* form);
 
 // The installed service. Without one, a headless fallback answers every box with its
 // first button and writes the text to standard error, so nothing ever blocks.
