@@ -88,6 +88,21 @@ HRESULT CurrentErrorNumber() {
     }
 }
 
+std::string CurrentErrorSource() {
+    try {
+        throw;
+    } catch (const host::Error& e) {
+        return e.source();
+    } catch (...) {
+        return {};
+    }
+}
+
+void RaiseAgain(const std::string& prefix) {
+    throw host::Error(CurrentErrorNumber(), CurrentErrorSource(),
+                      prefix + CurrentErrorDescription());
+}
+
 void ShowError(const std::string& prefix, int step, const std::string& suffix) {
     // Whoever shows a failure ends its chain.
     g_bErrorFormatted = false;

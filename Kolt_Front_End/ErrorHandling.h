@@ -42,6 +42,10 @@ void ReportCallStack(const std::string& location, const std::string& text);
 // The description of the exception being handled; call inside a catch block.
 std::string CurrentErrorDescription();
 HRESULT CurrentErrorNumber();
+std::string CurrentErrorSource();
+// Raises the exception being handled again with its number and source and the description
+// prefix + its own description. Call inside a catch block.
+[[noreturn]] void RaiseAgain(const std::string& prefix);
 // The error box of the convention, OK only and no title: prefix (ending in " - "), step,
 // " - ", description, then suffix. Call inside a catch block.
 void ShowError(const std::string& prefix, int step, const std::string& suffix = {});

@@ -4,6 +4,7 @@
 #include "Kolt_Front_End/RazIdoZureBar.h"
 #include "Kolt_Front_End/RazIdoZureExt.h"
 #include "Kolt_Front_End/RazIdoZureTab.h"
+#include "Kolt_Front_End/clsCreateGrids.h"
 #include "Kolt_Front_End/clsHelpButton.h"
 #include "Kolt_Front_End/clsMapGridButton.h"
 #include "Kolt_Front_End/clsStripMapButton.h"
@@ -32,6 +33,7 @@ const std::vector<FrontEndClass>& FrontEndClasses() {
          Make<clsStripMapButton>},
         {CLSID_clsHelpButton, "clsHelpButton", {CATID_HostCommands}, Make<clsHelpButton>},
         {CLSID_tmpPageClass, "tmpPageClass", {}, Make<tmpPageClass>},
+        {CLSID_clsCreateGrids, "clsCreateGrids", {}, Make<clsCreateGrids>},
     };
     return classes;
 }

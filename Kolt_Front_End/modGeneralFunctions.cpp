@@ -7,7 +7,10 @@
 #include "Kolt_Front_End/modSharedConstants.h"
 #include "host/carto/codes.h"
 #include "host/com/Variant.h"
+#include "host/framework/FileSystem.h"
 #include "host/framework/UiService.h"
+#include "host/geodatabase/codes.h"
+#include "host/com/Runtime.h"
 
 #include <QString>
 
@@ -204,6 +207,295 @@ void ShowPageSpecificAnnotation(const ComPtr<IHostApplication>& app, std::int32_
         }
     } catch (...) {
         ShowError("ShowPageSpecificAnnotation - ", step);
+    }
+}
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).toUpper() == QString::fromStdString(b).toUpper();
+}
+
+std::string::size_type LastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
+
+} // namespace
+
+std::string GetUnitsName(std::int32_t units) {
+    static const char* const names[] = {"Inches",      "Points",      "Feet",   "Yards",
+                                        "Miles",       "Nautical miles", "Millimeters",
+                                        "Centimeters", "Meters",      "Kilometers",
+                                        "Decimal degrees", "Decimeters"};
+    if (units < 1 || units > 12)
+        return "Unknown";
+    return names[units - 1];
+}
+
+std::string GetFocusMapName(const ComPtr<IHostApplication>& app) {
+    return need(need(need(app.get())->document().get())->focusMap().get())->name();
+}
+
+ComPtr<IHostElement> GetDataFrameElement(const std::string& name,
+                                         const ComPtr<IHostApplication>& app) {
+    int step = 0;
+    try {
+        step = 1;
+        auto doc = need(app.get())->document();
+        auto graphics = LayoutGraphics(doc);
+        graphics->reset();
+        step = 2;
+        while (auto element = graphics->next()) {
+            if (!element.as<IHostFrameElement>())
+                continue;
+            auto properties = model::Query<IHostElementProperties>(element.get());
+            if (SameIgnoringCase(properties->name(), name))
+                return element;
+        }
+        step = 3;
+        return nullptr;
+    } catch (...) {
+        RaiseAgain("Error in GetDataFrameElement:" + std::string(CRLF) + std::to_string(step) +
+                   " - ");
+    }
+}
+
+ComPtr<IFeatureLayer> FindFeatureLayerByName(const std::string& name,
+                                             const ComPtr<IHostApplication>& app) {
+    int step = 0;
+    try {
+        step = 1;
+        ComPtr<IHostDataFrame> frame = need(need(app.get())->document().get())->focusMap();
+        need(frame.get());
+        ComPtr<IFeatureLayer> found;
+        step = 2;
+        int count = frame->layerCount();
+        for (int i = 0; i < count && !found; ++i) {
+            auto layer = frame->layer(i);
+            auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
+            if (feature && SameIgnoringCase(layer->name(), name))
+                found = feature;
+        }
+        step = 4;
+        if (!found)
+            throw host::Error(PV_E_SYSTEM, "FindFeatureLayerByName",
+                              std::string("Error in ") + "FindFeatureLayerByName:" + CRLF +
+                                  "Could not locate " + "layer with a Name of '" + name + "'.");
+        return found;
+    } catch (...) {
+        RaiseAgain("Error in routine: FindFeatureLayerByName" + std::string(CRLF) +
+                   std::to_string(step) + " - ");
+    }
+}
+
+ComPtr<IHostDataset> FindDatasetByName(const std::string& name,
+                                       const ComPtr<IHostApplication>& app) {
+    int step = 0;
+    try {
+        step = 2;
+        auto tables = model::Query<IHostDocumentTables>(need(need(app.get())->document().get()));
+        auto datasets = need(tables.get())->tables();
+        need(datasets.get())->reset();
+        step = 3;
+        while (auto dataset = datasets->next())
+            if (dataset->name() == name)
+                return dataset;
+        return nullptr;
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::service().message("Error in FindDatasetByName: " + std::to_string(step) + " - " +
+                                        CurrentErrorDescription(),
+                                    "FindDatasetByName");
+        return nullptr;
+    }
+}
+
+ComPtr<IHostEnvelope> GetValidExtentForLayer(const ComPtr<IFeatureLayer>& layer) {
+    auto fail = [](const char* text) {
+        return host::Error(PV_E_SYSTEM, "GetValidExtentForLayer", text);
+    };
+    if (!layer)
+        throw fail("The IFeatureLayer parameter is set to Nothing");
+    auto featureClass = layer->featureClass();
+    if (!featureClass)
+        throw fail("The IFeatureLayer parameter does not have a valid FeatureClass property");
+    if (!featureClass.as<IGeoDataset>())
+        throw fail("The 'FeatureClass' property for the IFeatureLayer parameter is not an "
+                   "IGeoDataset");
+    double xMin = -1e9, yMin = -1e9, xMax = 1e9, yMax = 1e9;
+    if (auto dataset = featureClass->featureDataset()) {
+        auto workspace = model::Query<IHostDataset>(dataset.get())->workspace();
+        auto info = model::Query<IHostWorkspaceSpatialInfo>(need(workspace.get()));
+        auto references = info->spatialReferences();
+        need(references.get())->reset();
+        auto first = references->next();
+        if (!first || !first->reference)
+            throw host::Error(E_POINTER, "", "Object not set");
+        auto domain = first->reference->domain();
+        xMin = domain.xMin;
+        xMax = domain.xMax;
+        yMin = domain.yMin;
+        yMax = domain.yMax;
+    }
+    auto point = host::geometry::newPoint();
+    auto envelope = host::geometry::newEnvelope();
+    point->putCoords(xMin, yMin);
+    envelope->setLowerLeft(point);
+    point->putCoords(xMax, yMax);
+    envelope->setUpperRight(point);
+    return envelope;
+}
+
+bool ShapefileExists(const std::string& path) {
+    std::string base = path.substr(0, path.find(".shp"));
+    // All three are asked, as the file-system object was.
+    bool shp = FileExists(base + ".shp");
+    bool dbf = FileExists(base + ".dbf");
+    bool shx = FileExists(base + ".shx");
+    return shp || dbf || shx;
+}
+
+std::string GetFolderOfPath(const std::string& path) {
+    auto at = LastSeparator(path);
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+bool FileExists(const std::string& path) { return host::fs::fileExists(path); }
+
+bool TableExists(const std::string& path, const std::string& name) {
+    try {
+        auto factory = host::geodatabase::createPersonalGeodatabaseFactory();
+        auto workspace = factory->openFromFile(path, 0);
+        auto features = model::Query<IHostFeatureWorkspace>(need(workspace.get()));
+        return features->openTable(name) != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+ComPtr<IHostWorkspace> OpenWorkspace(const std::string& path, const char* factoryProgId) {
+    auto name = host::geodatabase::createWorkspaceName();
+    name->setPathName(path);
+    name->setWorkspaceFactoryProgId(factoryProgId);
+    return model::Query<IHostWorkspace>(
+        need(model::Query<IHostName>(name.get())->open().get()));
+}
+
+// The caller's fields, corrected for the workspace (the caller's list is not changed).
+ComPtr<IHostFields> ValidatedFields(IHostWorkspace* workspace, IHostFields* fields) {
+    auto validator = host::geodatabase::createFieldValidator();
+    validator->setWorkspace(workspace);
+    auto copy = host::geodatabase::copyFields(fields);
+    return validator->validate(copy.get()).fixedFields;
+}
+
+ComPtr<IHostField> ShapeField(const ComPtr<IHostGeometryDef>& definition) {
+    auto field = host::geodatabase::createField();
+    auto edit = model::Query<IHostFieldEdit>(field.get());
+    edit->setName("SHAPE");
+    edit->setType(host::geodatabase::FieldTypeGeometry);
+    edit->setGeometryDef(definition.get());
+    return field;
+}
+
+} // namespace
+
+ComPtr<IHostFeatureClass> NewAccessFile(const std::string& path, const std::string& datasetName,
+                                        const std::string& className, IHostFields* fields) {
+    std::int16_t marker = 0;
+    int step = 0;
+    try {
+        step = 1;
+        auto workspace =
+            OpenWorkspace(path, host::geodatabase::kPersonalGeodatabaseFactoryProgId);
+        marker = 1;
+        step = 3;
+        auto dataset =
+            model::Query<IHostFeatureWorkspace>(workspace.get())->openFeatureDataset(datasetName);
+        marker = 2;
+        step = 5;
+        auto edit = model::Query<IHostFieldsEdit>(need(fields));
+        step = 6;
+        auto field = host::geodatabase::createField();
+        auto fieldEdit = model::Query<IHostFieldEdit>(field.get());
+        fieldEdit->setName("SHAPE");
+        fieldEdit->setType(host::geodatabase::FieldTypeGeometry);
+        fieldEdit->setIsNullable(true);
+        fieldEdit->setRequired(true);
+        step = 7;
+        auto definition = host::geodatabase::createGeometryDef();
+        auto defEdit = model::Query<IHostGeometryDefEdit>(definition.get());
+        defEdit->setGeometryType(host::geodatabase::GeometryTypePolygon);
+        ComPtr<IHostSpatialReference> reference;
+        if (auto geo = need(dataset.get()) ? dataset.as<IGeoDataset>() : nullptr)
+            reference = geo->spatialReference();
+        else
+            reference = host::geometry::newUnknownSpatialReference();
+        defEdit->setSpatialReference(reference.get());
+        defEdit->setGridCount(1);
+        defEdit->setGridSize(0, 200.0);
+        defEdit->setHasM(false);
+        defEdit->setHasZ(false);
+        defEdit->setAvgNumPoints(4);
+        step = 8;
+        fieldEdit->setGeometryDef(definition.get());
+        edit->addField(field.get());
+        step = 9;
+        marker = 3;
+        step = 11;
+        auto fixed = ValidatedFields(workspace.get(), fields);
+        step = 12;
+        auto uid = host::com::newUid(host::geodatabase::CLSID_SimpleFeatureClass);
+        marker = 4;
+        step = 14;
+        return dataset->createFeatureClass(className, fixed.get(), uid.get(), nullptr,
+                                           host::geodatabase::FeatureTypeSimple, "SHAPE", "");
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::service().message(std::to_string(CurrentErrorNumber()) + " " +
+                                        std::to_string(step) + " - " + CurrentErrorDescription(),
+                                    "Error in NewAccessFile " + std::to_string(marker),
+                                    host::ui::Buttons::Ok, host::ui::Icon::Critical);
+        return nullptr;
+    }
+}
+
+ComPtr<IHostFeatureClass> NewShapeFile(const std::string& path,
+                                       const ComPtr<IHostDataFrame>& frame, IHostFields* fields) {
+    int step = 0;
+    try {
+        step = 1;
+        std::string folder = GetFolderOfPath(path);
+        auto workspace = OpenWorkspace(folder, host::geodatabase::kFolderWorkspaceFactoryProgId);
+        step = 2;
+        auto edit = model::Query<IHostFieldsEdit>(need(fields));
+        step = 4;
+        auto definition = host::geodatabase::createGeometryDef();
+        auto defEdit = model::Query<IHostGeometryDefEdit>(definition.get());
+        defEdit->setGeometryType(host::geodatabase::GeometryTypePolygon);
+        defEdit->setSpatialReference(need(frame.get())->spatialReference().get());
+        step = 5;
+        edit->addField(ShapeField(definition).get());
+        step = 7;
+        auto fixed = ValidatedFields(workspace.get(), fields);
+        step = 8;
+        // The text after the folder and its separator.
+        std::string name = path.substr(std::min(path.size(), folder.size() + 1));
+        step = 9;
+        return model::Query<IHostFeatureWorkspace>(workspace.get())
+            ->createFeatureClass(name, fixed.get(), nullptr, nullptr,
+                                 host::geodatabase::FeatureTypeSimple, "SHAPE", "");
+    } catch (...) {
+        HRESULT number = CurrentErrorNumber();
+        std::string source = CurrentErrorSource();
+        std::string description = CurrentErrorDescription();
+        HandleError(true, "NewShapeFile modGeneralFunctions " + ErrorLineText(step), number,
+                    source, description, ReportToWindow);
+        return nullptr;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IRazIdoZure.h"
 #include "host/framework/Application.h"
+#include "host/geodatabase/Geodatabase.h"
 
 #include <cstdint>
 #include <string>
@@ -42,5 +43,46 @@ void StampLastOutputted(IOruMapPage* page);
 // A page name as a part of a file name: "/", "\" and control characters become "_", and
 // so does a bare "." or "..", so a page can never name a file outside the folder.
 std::string FileNamePart(const std::string& pageName);
+
+// Lookups for the generators and the dialogs. Unlike the procedures above, each has its own
+// failure rule, noted beside it; their callers rely on it.
+
+// The display text of a host unit code; "Unknown" for any code it does not know.
+std::string GetUnitsName(std::int32_t units);
+// The focus data frame's name. Failures go to the caller.
+std::string GetFocusMapName(const host::ComPtr<IHostApplication>& app);
+// The first frame element of the layout whose element name equals name ignoring case, or
+// null. Failures are raised again, their description prefixed with the step.
+host::ComPtr<IHostElement> GetDataFrameElement(const std::string& name,
+                                               const host::ComPtr<IHostApplication>& app);
+// The first top-level feature layer of the focus map whose name equals name ignoring case.
+// No match is a failure (0x80040000, source "FindFeatureLayerByName"); every failure is
+// raised again with the step in front of its description.
+host::ComPtr<IFeatureLayer> FindFeatureLayerByName(const std::string& name,
+                                                   const host::ComPtr<IHostApplication>& app);
+// The first of the document's datasets named exactly name, or null. A failure is shown in
+// its own box and gives null.
+host::ComPtr<IHostDataset> FindDatasetByName(const std::string& name,
+                                             const host::ComPtr<IHostApplication>& app);
+// The rectangle the layer's feature class can store coordinates in: its feature dataset's
+// domain, or +-1e9 for a standalone class. Raises for a layer without a geographic class.
+host::ComPtr<IHostEnvelope> GetValidExtentForLayer(const host::ComPtr<IFeatureLayer>& layer);
+// True when the .shp, .dbf or .shx file of the shapefile exists. The base is the text before
+// the first ".shp" (case-sensitive), so "grid.SHP" asks about "grid.SHP.shp".
+bool ShapefileExists(const std::string& path);
+// The text before the last path separator ("\" is accepted too), or "".
+std::string GetFolderOfPath(const std::string& path);
+bool FileExists(const std::string& path);
+// True when the GeoPackage opens and holds the table; never fails.
+bool TableExists(const std::string& path, const std::string& name);
+
+// New polygon feature classes for the generators, made from the caller's fields plus
+// "SHAPE" (appended to the caller's list). Each reports its own failure and returns null.
+host::ComPtr<IHostFeatureClass> NewAccessFile(const std::string& path,
+                                              const std::string& datasetName,
+                                              const std::string& className, IHostFields* fields);
+host::ComPtr<IHostFeatureClass> NewShapeFile(const std::string& path,
+                                             const host::ComPtr<IHostDataFrame>& frame,
+                                             IHostFields* fields);
 
 } // namespace kolt

@@ -1,5 +1,9 @@
 #include "host/framework/QtUiService.h"
 
+#include "host/com/Error.h"
+#include "host/framework/CatalogDialog.h"
+#include "host/framework/codes.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDate>
@@ -150,6 +154,8 @@ void QtUiService::beep() {
 int QtUiService::execModal(QWidget* dialog) {
     if (!dialog)
         return -1;
+    if (!host::ui::runFormLoad(dialog))
+        throw host::Error(E_FORM_UNLOADED, "", "Object was unloaded");
     if (auto* d = qobject_cast<QDialog*>(dialog)) {
         int r = d->exec();
         return r == QDialog::Rejected && !d->property("pvResult").isValid() ? -1 : r;
@@ -217,6 +223,10 @@ std::optional<host::ui::FileChoice> QtUiService::openFileName(const host::ui::Fi
         return std::nullopt;
     return host::ui::FileChoice{d.selectedFiles().front().toStdString(),
                                 int(filters.indexOf(d.selectedNameFilter())) + 1};
+}
+
+std::optional<host::ui::CatalogChoice> QtUiService::catalogSave(const host::ui::CatalogSave& r) {
+    return runCatalogDialog(r, owner_.data());
 }
 
 void QtUiService::processEvents() {

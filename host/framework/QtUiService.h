@@ -27,6 +27,7 @@ public:
     void setTopmost(QWidget* widget, bool topmost) override;
     std::optional<host::ui::FileChoice> saveFileName(const host::ui::FileDialog& request) override;
     std::optional<host::ui::FileChoice> openFileName(const host::ui::FileDialog& request) override;
+    std::optional<host::ui::CatalogChoice> catalogSave(const host::ui::CatalogSave& request) override;
     void processEvents() override;
     void setScreenPointer(int code) override;
     host::ui::Date today() override;

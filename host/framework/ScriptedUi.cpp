@@ -1,5 +1,8 @@
 #include "host/framework/ScriptedUi.h"
 
+#include "host/com/Error.h"
+#include "host/framework/codes.h"
+
 namespace host::testing {
 
 using host::ui::Answer;
@@ -34,6 +37,8 @@ void ScriptedUi::beep() { calls_.push_back({"beep", {}, {}, Buttons::Ok, host::u
 
 int ScriptedUi::execModal(QWidget* dialog) {
     calls_.push_back({"modal", {}, {}, Buttons::Ok, host::ui::Icon::None});
+    if (!host::ui::runFormLoad(dialog))
+        throw host::Error(host::framework::E_FORM_UNLOADED, "", "Object was unloaded");
     if (modal_.empty()) {
         unanswered_.push_back("modal form");
         return -1;
@@ -75,6 +80,21 @@ host::ComPtr<IUnknown> ScriptedUi::editSymbol(QWidget*, const host::ComPtr<IUnkn
     auto symbol = std::move(symbols_.front());
     symbols_.pop_front();
     return symbol;
+}
+
+std::optional<host::ui::CatalogChoice> ScriptedUi::catalogSave(const host::ui::CatalogSave& r) {
+    calls_.push_back({"catalog", {}, r.title, Buttons::Ok, host::ui::Icon::None});
+    if (catalog_.empty()) {
+        unanswered_.push_back("catalog dialog: " + r.title);
+        return std::nullopt;
+    }
+    auto c = std::move(catalog_.front());
+    catalog_.pop_front();
+    if (c && r.canSave && !r.canSave(c->location.get(), c->name)) {
+        calls_.push_back({"catalog refused", c->name, r.title, Buttons::Ok, host::ui::Icon::None});
+        return std::nullopt;
+    }
+    return c;
 }
 
 void ScriptedUi::processEvents() {

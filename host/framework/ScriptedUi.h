@@ -30,6 +30,9 @@ public:
     void answerModal(std::function<int(QWidget*)> f) { modal_.push_back(std::move(f)); }
     void answerFile(std::optional<host::ui::FileChoice> c) { files_.push_back(std::move(c)); }
     void onProcessEvents(std::function<void()> f) { pump_ = std::move(f); }
+    // The catalog save dialog's answer: a location and a name (the request's canSave still
+    // decides; a refusal is recorded as "catalog refused" and ends as a cancel), or cancel.
+    void answerCatalog(std::optional<host::ui::CatalogChoice> c) { catalog_.push_back(std::move(c)); }
     void setToday(host::ui::Date d) { today_ = d; }
     // The symbol dialog's answer: the new symbol, or null for Cancel.
     void answerSymbol(host::ComPtr<IUnknown> symbol) { symbols_.push_back(std::move(symbol)); }
@@ -48,6 +51,7 @@ public:
     void setTopmost(QWidget*, bool) override {}
     std::optional<host::ui::FileChoice> saveFileName(const host::ui::FileDialog& r) override;
     std::optional<host::ui::FileChoice> openFileName(const host::ui::FileDialog& r) override;
+    std::optional<host::ui::CatalogChoice> catalogSave(const host::ui::CatalogSave& r) override;
     void processEvents() override;
     void setScreenPointer(int code) override { pointer_ = code; }
     int screenPointer() const { return pointer_; }
@@ -62,6 +66,7 @@ private:
     std::deque<std::function<int(QWidget*)>> modal_;
     std::deque<std::optional<host::ui::FileChoice>> files_;
     std::deque<host::ComPtr<IUnknown>> symbols_;
+    std::deque<std::optional<host::ui::CatalogChoice>> catalog_;
     std::function<void()> pump_;
     std::vector<Call> calls_;
     std::vector<std::string> unanswered_;

@@ -31,6 +31,7 @@ public:
     void setTopmost(QWidget*, bool) override {}
     std::optional<FileChoice> saveFileName(const FileDialog&) override { return std::nullopt; }
     std::optional<FileChoice> openFileName(const FileDialog&) override { return std::nullopt; }
+    std::optional<CatalogChoice> catalogSave(const CatalogSave&) override { return std::nullopt; }
     void processEvents() override {}
     void setScreenPointer(int) override {}
     Date today() override {
@@ -50,7 +51,15 @@ HeadlessService& fallback() {
 }
 Service* g_current = nullptr;
 
+std::function<bool(QWidget*)>& loader() {
+    static std::function<bool(QWidget*)> f;
+    return f;
+}
+
 } // namespace
+
+void setFormLoader(std::function<bool(QWidget*)> f) { loader() = std::move(f); }
+bool runFormLoad(QWidget* form) { return !loader() || !form || loader()(form); }
 
 Service& service() { return g_current ? *g_current : fallback(); }
 

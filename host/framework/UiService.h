@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/com/ComPtr.h"
+#include "host/framework/Catalog.h"
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,19 @@ struct FileChoice {
     int filterIndex = 1;
 };
 
+// The catalog save dialog's wait. The dialog asks canDisplay about every object it lists and
+// canSave about every location and name the user tries; it ends on the first accepted one.
+struct CatalogSave {
+    std::string title;
+    std::int32_t ownerHwnd = 0;
+    std::function<bool(IHostCatalogObject*)> canDisplay;
+    std::function<bool(IHostCatalogObject*, const std::string&)> canSave;
+};
+struct CatalogChoice {
+    host::ComPtr<IHostCatalogObject> location;
+    std::string name;
+};
+
 struct Date {
     int year = 1899;
     int month = 12;
@@ -51,6 +65,7 @@ public:
     virtual void setTopmost(QWidget* widget, bool topmost) = 0;
     virtual std::optional<FileChoice> saveFileName(const FileDialog& request) = 0;
     virtual std::optional<FileChoice> openFileName(const FileDialog& request) = 0;
+    virtual std::optional<CatalogChoice> catalogSave(const CatalogSave& request) = 0;
     // Lets pending window messages run.
     virtual void processEvents() = 0;
     // Screen pointer codes: 0 default, 11 hourglass, 13 arrow and hourglass.
@@ -60,6 +75,12 @@ public:
     // keep (a new object), or null when the user cancelled.
     virtual host::ComPtr<IUnknown> editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) = 0;
 };
+
+// Forms with a load step (host::forms::LoadedForm) register how to load one. A modal show
+// runs the load first; runFormLoad is false when the load unloaded the form, and the
+// services then throw host::Error E_FORM_UNLOADED (host/framework/codes.h).
+void setFormLoader(std::function<bool(QWidget*)> loader);
+bool runFormLoad(QWidget* form);
 
 // The installed service. Without one, a headless fallback answers every box with its
 // first button (Don't Save for the question of saving, so nothing is written unasked) and

@@ -30,6 +30,9 @@ enum ShiftState : int { ShiftKey = 1, ControlKey = 2, AltKey = 4 };
 // Screen twips per pixel: forms measure mouse positions in twips at 96 dots per inch.
 constexpr int TwipsPerPixel = 15;
 
+// A modal form whose load unloaded it (the form cannot be shown).
+constexpr HRESULT E_FORM_UNLOADED = HRESULT(0x80040364u);
+
 // A window, bitmap or cursor handle that no longer (or never did) name a live object.
 constexpr HRESULT E_HANDLE = HRESULT(0x80070006u);
 

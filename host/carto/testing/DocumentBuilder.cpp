@@ -1,6 +1,8 @@
 #include "host/carto/testing/DocumentBuilder.h"
+
 #include "host/geodatabase/Geodatabase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -79,6 +81,14 @@ ComPtr<IFeatureLayer> DocumentBuilder::addClass(const ComPtr<IHostDataFrame>& fr
     auto cls =
         ws->createFeatureClass(className, makeFields(shapeType, fields, reference_.get()).get(),
                                nullptr, nullptr, gdb::FeatureTypeSimple, "SHAPE", "");
+    return fillAndAdd(frame, cls, className, fields, features);
+}
+
+ComPtr<IFeatureLayer> DocumentBuilder::fillAndAdd(const ComPtr<IHostDataFrame>& frame,
+                                                  const ComPtr<IHostFeatureClass>& cls,
+                                                  const std::string& className,
+                                                  const std::vector<FieldSpec>& fields,
+                                                  const std::vector<FeatureSpec>& features) {
     auto cursor = cls->insert(true);
     auto buffer = cls->createFeatureBuffer();
     for (const auto& f : features) {
@@ -105,6 +115,31 @@ ComPtr<IFeatureLayer> DocumentBuilder::addLayer(const ComPtr<IHostDataFrame>& fr
     auto ws = fs::exists(path) ? factory->openFromFile(path, 0)
                                : factory->createWorkspace(folder_, package);
     return addClass(frame, ws.get(), className, shapeType, fields, features);
+}
+
+ComPtr<IFeatureLayer> DocumentBuilder::addDatasetLayer(
+    const ComPtr<IHostDataFrame>& frame, const std::string& package, const std::string& dataset,
+    const HostDomain& domain, const std::string& className, int shapeType,
+    const std::vector<FieldSpec>& fields, const std::vector<FeatureSpec>& features) {
+    auto factory = gdb::createPersonalGeodatabaseFactory();
+    std::string path = folder_ + "/" + package + ".gpkg";
+    auto ws = fs::exists(path) ? factory->openFromFile(path, 0)
+                               : factory->createWorkspace(folder_, package);
+    auto features_ = ws.as<IHostFeatureWorkspace>();
+    ComPtr<IHostFeatureDataset> fds;
+    auto names = ws->featureDatasetNames();
+    if (std::find(names.begin(), names.end(), dataset) != names.end()) {
+        fds = features_->openFeatureDataset(dataset);
+    } else {
+        auto reference = reference_ ? host::geometry::spatialReferenceFromWkt(reference_->wkt())
+                                    : host::geometry::newUnknownSpatialReference();
+        reference->setDomain(domain);
+        fds = features_->createFeatureDataset(dataset, reference.get());
+    }
+    auto cls = fds->createFeatureClass(className,
+                                       makeFields(shapeType, fields, reference_.get()).get(),
+                                       nullptr, nullptr, gdb::FeatureTypeSimple, "SHAPE", "");
+    return fillAndAdd(frame, cls, className, fields, features);
 }
 
 ComPtr<IFeatureLayer> DocumentBuilder::addShapefileLayer(

@@ -61,6 +61,14 @@ public:
                                    const std::string& className, int shapeType,
                                    const std::vector<FieldSpec>& fields,
                                    const std::vector<FeatureSpec>& features);
+    // The same inside the feature dataset of that name (made on first use with the
+    // builder's reference and domain).
+    ComPtr<IFeatureLayer> addDatasetLayer(const ComPtr<IHostDataFrame>& frame,
+                                          const std::string& package, const std::string& dataset,
+                                          const HostDomain& domain,
+                                          const std::string& className, int shapeType,
+                                          const std::vector<FieldSpec>& fields,
+                                          const std::vector<FeatureSpec>& features);
     // The same in a shapefile folder <folder>/<subfolder>.
     ComPtr<IFeatureLayer> addShapefileLayer(const ComPtr<IHostDataFrame>& frame,
                                             const std::string& subfolder,
@@ -90,6 +98,11 @@ public:
     static ComPtr<IHostPolyline> polyline(const std::vector<std::pair<double, double>>& points);
 
 private:
+    ComPtr<IFeatureLayer> fillAndAdd(const ComPtr<IHostDataFrame>& frame,
+                                     const ComPtr<IHostFeatureClass>& cls,
+                                     const std::string& className,
+                                     const std::vector<FieldSpec>& fields,
+                                     const std::vector<FeatureSpec>& features);
     ComPtr<IFeatureLayer> addClass(const ComPtr<IHostDataFrame>& frame, IUnknown* workspace,
                                    const std::string& className, int shapeType,
                                    const std::vector<FieldSpec>& fields,

@@ -1,0 +1,68 @@
+// A document made by code inside a small application of the test's own: a projected frame
+// "Detail" placed on the layout by a frame element named after it, for the lookups and the
+// generators.
+#pragma once
+
+#include "host/carto/Carto.h"
+#include "host/carto/testing/DocumentBuilder.h"
+#include "host/com/ComObject.h"
+#include "host/framework/Application.h"
+#include "host/framework/ScriptedUi.h"
+#include "host/geodatabase/Geodatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kolt::testing {
+
+class DocumentApplication final
+    : public host::com::ComObject<host::com::NoModule, IHostApplication> {
+public:
+    explicit DocumentApplication(host::ComPtr<IHostDocument> doc) : doc_(std::move(doc)) {}
+    std::string name() const override { return "Plotvane"; }
+    host::ComPtr<IHostDocument> document() const override { return doc_; }
+    std::int32_t hWnd() const override { return 0; }
+    host::ComPtr<IHostStatusBar> statusBar() override { return nullptr; }
+    host::ComPtr<IHostTemplateList> templates() const override { return nullptr; }
+    host::ComPtr<IExtension> findExtensionByName(const std::string&) const override {
+        return nullptr;
+    }
+    host::ComPtr<ICommand> currentTool() const override { return nullptr; }
+    void setCurrentTool(const host::ComPtr<IUnknown>&) override {}
+    void showDialog(int, const host::com::Variant&) override {}
+    bool isDialogVisible(int) const override { return false; }
+    host::ComPtr<IHostCommandBars> commandBars() const override { return nullptr; }
+
+private:
+    host::ComPtr<IHostDocument> doc_;
+};
+
+class GeneratorTest : public ::testing::Test {
+protected:
+    GeneratorTest();
+    void TearDown() override { EXPECT_TRUE(ui.unanswered().empty()); }
+
+    // A polygon layer of the given name in the GeoPackage "data", with a text field
+    // "GRID_ID" and numeric "ROW_NUM", "COL_NUM" and "PLOTSCALE".
+    host::ComPtr<IFeatureLayer> gridLayer(const std::string& name);
+    // The same inside the feature dataset "town" of the GeoPackage "data", whose domain
+    // runs from (xMin, yMin) to (xMax, yMax).
+    host::ComPtr<IFeatureLayer> datasetGridLayer(const std::string& name, double xMin, double yMin,
+                                                 double xMax, double yMax);
+    // A shapefile grid layer in the folder "shapes".
+    host::ComPtr<IFeatureLayer> shapefileGridLayer(const std::string& name);
+    static std::vector<host::testing::FieldSpec> gridFields();
+    // Every value of a field, in storage order.
+    static std::vector<host::com::Variant> column(const host::ComPtr<IFeatureLayer>& layer,
+                                                  const std::string& field);
+
+    host::testing::ScriptedUi ui;
+    host::testing::TemporaryFolder folder;
+    host::testing::DocumentBuilder builder{folder.path()};
+    host::ComPtr<IHostDataFrame> frame;
+    host::ComPtr<IHostApplication> app;
+};
+
+} // namespace kolt::testing
