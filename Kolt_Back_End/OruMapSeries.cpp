@@ -151,10 +151,16 @@ HRESULT OruMapSeries::get_SuppressLayer(LONG* Index, BSTR* result) {
     if (!Index || !result)
         return E_POINTER;
     *result = nullptr; // the empty text outside the list
-    return inList(m_suppressLayers, *Index) ? textOut(m_suppressLayers[*Index], result) : S_OK;
+    if (!inList(m_suppressLayers, *Index))
+        return S_OK;
+    // Names are held as they were added or read; here they read as text.
+    std::u16string name;
+    HRESULT hr = host::com::guard(
+        "SuppressLayer", [&] { name = persist::TextOf(m_suppressLayers[std::size_t(*Index)]); });
+    return FAILED(hr) ? hr : textOut(name, result);
 }
 HRESULT OruMapSeries::AddLayerToSuppress(BSTR LayerName) {
-    return attempt([&] { return append(m_suppressLayers, text(LayerName)); });
+    return attempt([&] { return append(m_suppressLayers, persist::TextValue(text(LayerName))); });
 }
 HRESULT OruMapSeries::RemoveLayerToSuppress(LONG* Index) {
     return removeAt(m_suppressLayers, Index);
@@ -324,7 +330,7 @@ HRESULT OruMapSeries::Load(IHostVariantStream* stream) {
         step = 7;
         LONG names = stream->read().toInt32();
         for (LONG i = 0; i < names; ++i)
-            m_suppressLayers.push_back(persist::TextOf(stream->read()));
+            m_suppressLayers.push_back(stream->read());
         step = 8;
         LONG pages = stream->read().toInt32();
         for (LONG i = 1; i <= pages; ++i) {
@@ -372,7 +378,7 @@ HRESULT OruMapSeries::Save(IHostVariantStream* stream) {
     try {
         stream->write(persist::Variant(std::int32_t(m_suppressLayers.size())));
         for (const auto& name : m_suppressLayers)
-            stream->write(persist::TextValue(name));
+            stream->write(name);
         stream->write(persist::Variant(std::int32_t(m_pages.size())));
         for (const auto& page : m_pages)
             stream->write(persist::DispatchValue(page.get()));
