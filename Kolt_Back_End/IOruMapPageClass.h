@@ -4,6 +4,7 @@
 
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/KoltModule.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/NullMembers.h"
 #include "host/com/ComObject.h"
 
@@ -11,7 +12,11 @@ class IOruMapPageClass final
     : public host::com::ComObject<KoltModule,
                                   host::com::DispatchImpl<IOruMapPageClass, IOruMapPage, true>> {
 public:
-    static const auto& dispatchTable() { return kolt::noMembers<IOruMapPageClass>(); }
+    static const auto& dispatchTable() {
+        static const auto rows = kolt::dispatch::page<IOruMapPageClass>();
+        static const host::com::DispatchTable<IOruMapPageClass> table{rows};
+        return table;
+    }
 
     HRESULT put_routeLine(IHostPolyline**) override { return S_OK; }
     HRESULT get_PageName(BSTR* result) override { return kolt::emptyValue(result); }

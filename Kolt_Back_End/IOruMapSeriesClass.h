@@ -4,6 +4,7 @@
 
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/KoltModule.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/NullMembers.h"
 #include "host/com/ComObject.h"
 
@@ -11,7 +12,11 @@ class IOruMapSeriesClass final
     : public host::com::ComObject<
           KoltModule, host::com::DispatchImpl<IOruMapSeriesClass, IOruMapSeries, true>> {
 public:
-    static const auto& dispatchTable() { return kolt::noMembers<IOruMapSeriesClass>(); }
+    static const auto& dispatchTable() {
+        static const auto rows = kolt::dispatch::series<IOruMapSeriesClass>();
+        static const host::com::DispatchTable<IOruMapSeriesClass> table{rows};
+        return table;
+    }
 
     HRESULT get_PageCount(LONG* result) override { return kolt::emptyValue(result); }
     HRESULT get_Page(LONG*, IOruMapPage** result) override { return kolt::emptyValue(result); }

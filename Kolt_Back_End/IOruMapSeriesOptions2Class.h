@@ -3,6 +3,7 @@
 
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
 #include "Kolt_Back_End/KoltModule.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/NullMembers.h"
 #include "host/com/ComObject.h"
 
@@ -11,7 +12,11 @@ class IOruMapSeriesOptions2Class final
           KoltModule,
           host::com::DispatchImpl<IOruMapSeriesOptions2Class, IOruMapSeriesOptions2, true>> {
 public:
-    static const auto& dispatchTable() { return kolt::noMembers<IOruMapSeriesOptions2Class>(); }
+    static const auto& dispatchTable() {
+        static const auto rows = kolt::dispatch::options2<IOruMapSeriesOptions2Class>();
+        static const host::com::DispatchTable<IOruMapSeriesOptions2Class> table{rows};
+        return table;
+    }
 
     HRESULT get_ClipData(LONG* result) override { return kolt::emptyValue(result); }
     HRESULT put_ClipData(LONG*) override { return S_OK; }

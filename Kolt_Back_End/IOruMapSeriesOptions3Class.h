@@ -3,6 +3,7 @@
 
 #include "Kolt_Back_End/IOruMapSeriesOptions3.h"
 #include "Kolt_Back_End/KoltModule.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/NullMembers.h"
 #include "host/com/ComObject.h"
 
@@ -11,7 +12,11 @@ class IOruMapSeriesOptions3Class final
           KoltModule,
           host::com::DispatchImpl<IOruMapSeriesOptions3Class, IOruMapSeriesOptions3, true>> {
 public:
-    static const auto& dispatchTable() { return kolt::noMembers<IOruMapSeriesOptions3Class>(); }
+    static const auto& dispatchTable() {
+        static const auto rows = kolt::dispatch::options3<IOruMapSeriesOptions3Class>();
+        static const host::com::DispatchTable<IOruMapSeriesOptions3Class> table{rows};
+        return table;
+    }
 
     HRESULT get_SelectTile(VARIANT_BOOL* result) override { return kolt::emptyValue(result); }
     HRESULT put_SelectTile(VARIANT_BOOL*) override { return S_OK; }

@@ -3,6 +3,7 @@
 
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/KoltModule.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/NullMembers.h"
 #include "host/com/ComObject.h"
 
@@ -10,7 +11,11 @@ class IOruMapSeriesOptionsClass final
     : public host::com::ComObject<KoltModule, host::com::DispatchImpl<IOruMapSeriesOptionsClass,
                                                                       IOruMapSeriesOptions, true>> {
 public:
-    static const auto& dispatchTable() { return kolt::noMembers<IOruMapSeriesOptionsClass>(); }
+    static const auto& dispatchTable() {
+        static const auto rows = kolt::dispatch::options<IOruMapSeriesOptionsClass>();
+        static const host::com::DispatchTable<IOruMapSeriesOptionsClass> table{rows};
+        return table;
+    }
 
     HRESULT get_ExtentType(LONG* result) override { return kolt::emptyValue(result); }
     HRESULT put_ExtentType(LONG*) override { return S_OK; }

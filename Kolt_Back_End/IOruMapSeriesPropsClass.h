@@ -3,6 +3,7 @@
 
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
 #include "Kolt_Back_End/KoltModule.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/NullMembers.h"
 #include "host/com/ComObject.h"
 
@@ -10,7 +11,11 @@ class IOruMapSeriesPropsClass final
     : public host::com::ComObject<
           KoltModule, host::com::DispatchImpl<IOruMapSeriesPropsClass, IOruMapSeriesProps, true>> {
 public:
-    static const auto& dispatchTable() { return kolt::noMembers<IOruMapSeriesPropsClass>(); }
+    static const auto& dispatchTable() {
+        static const auto rows = kolt::dispatch::props<IOruMapSeriesPropsClass>();
+        static const host::com::DispatchTable<IOruMapSeriesPropsClass> table{rows};
+        return table;
+    }
 
     HRESULT get_DataFrameName(BSTR* result) override { return kolt::emptyValue(result); }
     HRESULT put_DataFrameName(BSTR*) override { return S_OK; }

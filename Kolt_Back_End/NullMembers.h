@@ -1,8 +1,8 @@
 // Shared by the interface classes, whose members do nothing: every get gives the empty
-// value of its type and nothing is callable by name.
+// value of its type.
 #pragma once
 
-#include "host/com/DispatchTable.h"
+#include "host/com/ComBase.h"
 
 namespace kolt {
 
@@ -12,11 +12,6 @@ template <class T> HRESULT emptyValue(T* out) {
         return E_POINTER;
     *out = T{};
     return S_OK;
-}
-
-template <class T> const host::com::DispatchTable<T>& noMembers() {
-    static const host::com::DispatchTable<T> table{std::span<const host::com::DispatchMember<T>>{}};
-    return table;
 }
 
 } // namespace kolt

@@ -1,5 +1,6 @@
 #include "Kolt_Back_End/OruMapPage.h"
 
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/ModelMembers.h"
 #include "Kolt_Back_End/ModelPersistence.h"
 
@@ -10,34 +11,15 @@ using namespace kolt;
 
 const host::com::DispatchTable<OruMapPage>& OruMapPage::dispatchTable() {
     using D = host::com::Dispatch<OruMapPage>;
-    using P = IOruMapPage;
-    static const host::com::DispatchMember<OruMapPage> rows[] = {
-        {"routeLine", 1, nullptr, nullptr, D::putRef<&P::put_routeLine>, &P::iid},
-        {"PageName", 2, D::get<&P::get_PageName, VT_BSTR>, D::put<&P::put_PageName, VT_BSTR>,
-         nullptr, &P::iid},
-        {"PageNumber", 3, D::get<&P::get_PageNumber, VT_I4>, D::put<&P::put_PageNumber, VT_I4>,
-         nullptr, &P::iid},
-        {"PageRotation", 4, D::get<&P::get_PageRotation, VT_R8>,
-         D::put<&P::put_PageRotation, VT_R8>, nullptr, &P::iid},
-        {"PageScale", 5, D::get<&P::get_PageScale, VT_R8>, D::put<&P::put_PageScale, VT_R8>,
-         nullptr, &P::iid},
-        {"PageShape", 6, D::get<&P::get_PageShape, VT_UNKNOWN>, nullptr,
-         D::putRef<&P::putref_PageShape>, &P::iid},
-        {"LastOutputted", 7, D::get<&P::get_LastOutputted, VT_DATE>,
-         D::put<&P::put_LastOutputted, VT_DATE>, nullptr, &P::iid},
-        {"EnablePage", 8, D::get<&P::get_EnablePage, VT_BOOL>, D::put<&P::put_EnablePage, VT_BOOL>,
-         nullptr, &P::iid},
-        {"PageItemCount", 9, D::get<&P::get_PageItemCount, VT_I4>, nullptr, nullptr, &P::iid},
-        {"PageItem", 10, D::call<&P::get_PageItem, VT_UNKNOWN, VT_I4>, nullptr, nullptr, &P::iid},
-        {"AddPageItem", 11, D::call<&P::AddPageItem, VT_EMPTY, VT_UNKNOWN>, nullptr, nullptr,
-         &P::iid},
-        {"RemovePageItem", 12, D::call<&P::RemovePageItem, VT_EMPTY, VT_I4>, nullptr, nullptr,
-         &P::iid},
-        {"FromStation", 13, D::get<&P::get_FromStation, VT_R8>, D::put<&P::put_FromStation, VT_R8>,
-         nullptr, &P::iid},
-        {"ToStation", 14, D::get<&P::get_ToStation, VT_R8>, D::put<&P::put_ToStation, VT_R8>,
-         nullptr, &P::iid},
-    };
+    using Self = _OruMapPage;
+    static const auto rows = dispatch::join<OruMapPage>(
+        {dispatch::page<OruMapPage>(),
+         {{"LabelAdjacent", 17,
+           D::call<&Self::LabelAdjacent, VT_EMPTY, VT_UNKNOWN, VT_UNKNOWN, VT_UNKNOWN, VT_UNKNOWN,
+                   VT_BSTR, VT_BSTR>,
+           nullptr, nullptr, &Self::iid},
+          {"FindDataFrame", 18, D::call<&Self::FindDataFrame, VT_UNKNOWN, VT_UNKNOWN, VT_BSTR>,
+           nullptr, nullptr, &Self::iid}}});
     static const host::com::DispatchTable<OruMapPage> table{rows};
     return table;
 }

@@ -1,5 +1,6 @@
 #include "Kolt_Back_End/OruMapSeries.h"
 
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/ModelMembers.h"
 #include "Kolt_Back_End/ModelPersistence.h"
 
@@ -10,72 +11,16 @@ using namespace kolt;
 
 const host::com::DispatchTable<OruMapSeries>& OruMapSeries::dispatchTable() {
     using D = host::com::Dispatch<OruMapSeries>;
-    using host::com::DispatchMember;
-    using S = IOruMapSeries;
-    using P = IOruMapSeriesProps;
-    using O = IOruMapSeriesOptions;
-    using O2 = IOruMapSeriesOptions2;
-    using O3 = IOruMapSeriesOptions3;
     using Self = _OruMapSeries;
     // The default interface shows every row; a name two interfaces share (ClipData) finds
     // the first row there, the clip mode that drawing uses.
-    static const DispatchMember<OruMapSeries> rows[] = {
-        {"ClipData", 1, D::get<&O2::get_ClipData, VT_I4>, D::put<&O2::put_ClipData, VT_I4>, nullptr,
-         &O2::iid},
-        {"PageCount", 2, D::get<&S::get_PageCount, VT_I4>, nullptr, nullptr, &S::iid},
-        {"Page", 3, D::call<&S::get_Page, VT_DISPATCH, VT_I4>, nullptr, nullptr, &S::iid},
-        {"EnableSeries", 4, D::get<&S::get_EnableSeries, VT_BOOL>,
-         D::put<&S::put_EnableSeries, VT_BOOL>, nullptr, &S::iid},
-        {"AddPage", 5, D::call<&S::AddPage, VT_EMPTY, VT_DISPATCH>, nullptr, nullptr, &S::iid},
-        {"RemovePage", 6, D::call<&S::RemovePage, VT_EMPTY, VT_I4>, nullptr, nullptr, &S::iid},
-        {"CurrentPageNumber", 7, D::get<&S::get_CurrentPageNumber, VT_I4>,
-         D::put<&S::put_CurrentPageNumber, VT_I4>, nullptr, &S::iid},
-        {"IOruMapSeries_CurrentPageNumber", 8,
-         D::get<&Self::get_IOruMapSeries_CurrentPageNumber, VT_I4>,
-         D::put<&Self::put_IOruMapSeries_CurrentPageNumber, VT_I4>, nullptr, &Self::iid},
-        {"DataFrameName", 9, D::get<&P::get_DataFrameName, VT_BSTR>,
-         D::put<&P::put_DataFrameName, VT_BSTR>, nullptr, &P::iid},
-        {"IndexLayerName", 10, D::get<&P::get_IndexLayerName, VT_BSTR>,
-         D::put<&P::put_IndexLayerName, VT_BSTR>, nullptr, &P::iid},
-        {"IndexFieldName", 11, D::get<&P::get_IndexFieldName, VT_BSTR>,
-         D::put<&P::put_IndexFieldName, VT_BSTR>, nullptr, &P::iid},
-        {"SuppressLayers", 12, D::get<&P::get_SuppressLayers, VT_BOOL>,
-         D::put<&P::put_SuppressLayers, VT_BOOL>, nullptr, &P::iid},
-        {"SuppressLayerCount", 13, D::get<&P::get_SuppressLayerCount, VT_I4>, nullptr, nullptr,
-         &P::iid},
-        {"SuppressLayer", 14, D::call<&P::get_SuppressLayer, VT_BSTR, VT_I4>, nullptr, nullptr,
-         &P::iid},
-        {"AddLayerToSuppress", 15, D::call<&P::AddLayerToSuppress, VT_EMPTY, VT_BSTR>, nullptr,
-         nullptr, &P::iid},
-        {"RemoveLayerToSuppress", 16, D::call<&P::RemoveLayerToSuppress, VT_EMPTY, VT_I4>, nullptr,
-         nullptr, &P::iid},
-        {"TileSelectionMethod", 17, D::get<&P::get_TileSelectionMethod, VT_I4>,
-         D::put<&P::put_TileSelectionMethod, VT_I4>, nullptr, &P::iid},
-        {"StartNumber", 18, D::get<&P::get_StartNumber, VT_I4>, D::put<&P::put_StartNumber, VT_I4>,
-         nullptr, &P::iid},
-        {"ExtentType", 19, D::get<&O::get_ExtentType, VT_I4>, D::put<&O::put_ExtentType, VT_I4>,
-         nullptr, &O::iid},
-        {"Margin", 20, D::get<&O::get_Margin, VT_R8>, D::put<&O::put_Margin, VT_R8>, nullptr,
-         &O::iid},
-        {"MarginType", 21, D::get<&O::get_MarginType, VT_BSTR>, D::put<&O::put_MarginType, VT_BSTR>,
-         nullptr, &O::iid},
-        {"FixedScale", 22, D::get<&O::get_FixedScale, VT_R8>, D::put<&O::put_FixedScale, VT_R8>,
-         nullptr, &O::iid},
-        {"DataDrivenField", 23, D::get<&O::get_DataDrivenField, VT_BSTR>,
-         D::put<&O::put_DataDrivenField, VT_BSTR>, nullptr, &O::iid},
-        {"RotateFrame", 24, D::get<&O::get_RotateFrame, VT_BOOL>,
-         D::put<&O::put_RotateFrame, VT_BOOL>, nullptr, &O::iid},
-        {"RotationField", 25, D::get<&O::get_RotationField, VT_BSTR>,
-         D::put<&O::put_RotationField, VT_BSTR>, nullptr, &O::iid},
-        {"ClipData", 26, D::get<&O::get_ClipData, VT_BOOL>, D::put<&O::put_ClipData, VT_BOOL>,
-         nullptr, &O::iid},
-        {"LabelNeighbors", 27, D::get<&O::get_LabelNeighbors, VT_BOOL>,
-         D::put<&O::put_LabelNeighbors, VT_BOOL>, nullptr, &O::iid},
-        {"LabelSymbol", 28, D::get<&O::get_LabelSymbol, VT_UNKNOWN>, nullptr,
-         D::putRef<&O::putref_LabelSymbol>, &O::iid},
-        {"SelectTile", 29, D::get<&O3::get_SelectTile, VT_BOOL>,
-         D::put<&O3::put_SelectTile, VT_BOOL>, nullptr, &O3::iid},
-    };
+    static const auto rows = dispatch::join<OruMapSeries>(
+        {dispatch::options2<OruMapSeries>(), dispatch::series<OruMapSeries>(),
+         {{"IOruMapSeries_CurrentPageNumber", 8,
+           D::get<&Self::get_IOruMapSeries_CurrentPageNumber, VT_I4>,
+           D::put<&Self::put_IOruMapSeries_CurrentPageNumber, VT_I4>, nullptr, &Self::iid}},
+         dispatch::props<OruMapSeries>(), dispatch::options<OruMapSeries>(),
+         dispatch::options3<OruMapSeries>()});
     static const host::com::DispatchTable<OruMapSeries> table{rows};
     return table;
 }
@@ -151,10 +96,16 @@ HRESULT OruMapSeries::get_SuppressLayer(LONG* Index, BSTR* result) {
     if (!Index || !result)
         return E_POINTER;
     *result = nullptr; // the empty text outside the list
-    return inList(m_suppressLayers, *Index) ? textOut(m_suppressLayers[*Index], result) : S_OK;
+    if (!inList(m_suppressLayers, *Index))
+        return S_OK;
+    // Names are held as they were added or read; here they read as text.
+    std::u16string name;
+    HRESULT hr = host::com::guard(
+        "SuppressLayer", [&] { name = persist::TextOf(m_suppressLayers[std::size_t(*Index)]); });
+    return FAILED(hr) ? hr : textOut(name, result);
 }
 HRESULT OruMapSeries::AddLayerToSuppress(BSTR LayerName) {
-    return attempt([&] { return append(m_suppressLayers, text(LayerName)); });
+    return attempt([&] { return append(m_suppressLayers, persist::TextValue(text(LayerName))); });
 }
 HRESULT OruMapSeries::RemoveLayerToSuppress(LONG* Index) {
     return removeAt(m_suppressLayers, Index);
@@ -324,7 +275,7 @@ HRESULT OruMapSeries::Load(IHostVariantStream* stream) {
         step = 7;
         LONG names = stream->read().toInt32();
         for (LONG i = 0; i < names; ++i)
-            m_suppressLayers.push_back(persist::TextOf(stream->read()));
+            m_suppressLayers.push_back(stream->read());
         step = 8;
         LONG pages = stream->read().toInt32();
         for (LONG i = 1; i <= pages; ++i) {
@@ -372,7 +323,7 @@ HRESULT OruMapSeries::Save(IHostVariantStream* stream) {
     try {
         stream->write(persist::Variant(std::int32_t(m_suppressLayers.size())));
         for (const auto& name : m_suppressLayers)
-            stream->write(persist::TextValue(name));
+            stream->write(name);
         stream->write(persist::Variant(std::int32_t(m_pages.size())));
         for (const auto& page : m_pages)
             stream->write(persist::DispatchValue(page.get()));

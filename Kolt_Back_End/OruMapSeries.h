@@ -14,6 +14,7 @@
 #include "host/com/ComObject.h"
 #include "host/com/DispatchTable.h"
 #include "host/com/Persist.h"
+#include "host/com/Variant.h"
 
 #include <string>
 #include <vector>
@@ -115,7 +116,7 @@ private:
     std::u16string m_sDataFrameName;
     std::u16string m_sIndexFieldName;
     std::u16string m_sIndexLayerName;
-    std::vector<std::u16string> m_suppressLayers;
+    std::vector<host::com::Variant> m_suppressLayers; // as added or read, texts in practice
     VARIANT_BOOL m_bSuppressLayers = VARIANT_FALSE;
     LONG m_lTileSelectionMethod = 0;
     LONG m_lStartNumber = 0;

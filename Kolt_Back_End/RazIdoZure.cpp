@@ -1,25 +1,14 @@
 #include "Kolt_Back_End/RazIdoZure.h"
 
 #include "Kolt_Back_End/IOruMapSeries.h"
+#include "Kolt_Back_End/ModelDispatch.h"
 #include "Kolt_Back_End/ModelMembers.h"
 #include "Kolt_Back_End/ModelPersistence.h"
 
 using namespace kolt;
 
 const host::com::DispatchTable<RazIdoZure>& RazIdoZure::dispatchTable() {
-    using D = host::com::Dispatch<RazIdoZure>;
-    using I = IRazIdoZure;
-    static const host::com::DispatchMember<RazIdoZure> rows[] = {
-        {"ContentCount", 1, D::get<&I::get_ContentCount, VT_I4>, nullptr, nullptr, &I::iid},
-        {"ContentItem", 2, D::call<&I::get_ContentItem, VT_DISPATCH, VT_I4>, nullptr, nullptr,
-         &I::iid},
-        {"EnableBook", 3, D::get<&I::get_EnableBook, VT_BOOL>, D::put<&I::put_EnableBook, VT_BOOL>,
-         nullptr, &I::iid},
-        {"AddContent", 4, D::call<&I::AddContent, VT_EMPTY, VT_DISPATCH>, nullptr, nullptr,
-         &I::iid},
-        {"RemoveContent", 5, D::call<&I::RemoveContent, VT_EMPTY, VT_I4>, nullptr, nullptr,
-         &I::iid},
-    };
+    static const auto rows = dispatch::book<RazIdoZure>();
     static const host::com::DispatchTable<RazIdoZure> table{rows};
     return table;
 }

@@ -3,6 +3,11 @@
 #include "BackEndLibrary.h"
 
 #include "Kolt_Back_End/IOruMapPage.h"
+#include "Kolt_Back_End/_OruMapSeries.h"
+#include "Kolt_Back_End/_OruMapPage.h"
+#include "Kolt_Back_End/IRazIdoZure.h"
+#include "Kolt_Back_End/IOruMapSeriesProps.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions3.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
@@ -183,6 +188,98 @@ TEST_F(KoltDispatch, EachInterfaceNamesItsOwnMembers) {
     EXPECT_EQ(describe(layer.v), "BSTR \"Roads\"");
     ASSERT_EQ(getValue(all.get(), idOf(all.get(), u"SuppressLayer"), layer, {Var::i4(5)}), S_OK);
     EXPECT_EQ(describe(layer.v), "BSTR \"\"") << "out of range gives the empty text";
+}
+
+namespace {
+
+// The interface iid of an object, as the IDispatch a script host gets for it.
+ComPtr<IDispatch> viewOf(IUnknown* object, const IID& iid) {
+    void* p = nullptr;
+    if (FAILED(object->QueryInterface(iid, &p)) || !p)
+        return nullptr;
+    return ComPtr<IDispatch>::attach(static_cast<IDispatch*>(p));
+}
+
+const std::vector<const char16_t*> bookNames{u"ContentCount", u"ContentItem", u"EnableBook",
+                                             u"AddContent", u"RemoveContent"};
+const std::vector<const char16_t*> seriesNames{u"PageCount",    u"Page",       u"EnableSeries",
+                                               u"AddPage",      u"RemovePage",
+                                               u"CurrentPageNumber"};
+const std::vector<const char16_t*> propsNames{
+    u"DataFrameName",      u"IndexLayerName",    u"IndexFieldName",        u"SuppressLayers",
+    u"SuppressLayerCount", u"SuppressLayer",     u"AddLayerToSuppress",    u"RemoveLayerToSuppress",
+    u"TileSelectionMethod", u"StartNumber"};
+const std::vector<const char16_t*> optionsNames{
+    u"ExtentType",    u"Margin",   u"MarginType",     u"FixedScale",  u"DataDrivenField",
+    u"RotateFrame",   u"RotationField", u"ClipData",  u"LabelNeighbors", u"LabelSymbol"};
+const std::vector<const char16_t*> options2Names{u"ClipData"};
+const std::vector<const char16_t*> options3Names{u"SelectTile"};
+const std::vector<const char16_t*> pageNames{
+    u"routeLine",     u"PageName",      u"PageNumber",  u"PageRotation",   u"PageScale",
+    u"PageShape",     u"LastOutputted", u"EnablePage",  u"PageItemCount",  u"PageItem",
+    u"AddPageItem",   u"RemovePageItem", u"DrawPage",   u"IndexPage",      u"FromStation",
+    u"ToStation"};
+
+} // namespace
+
+// Every member of every model interface answers by name, through the model classes and
+// through the interface classes that carry the interfaces' names.
+TEST_F(KoltDispatch, EveryMemberOfTheModelInterfacesAnswersByName) {
+    const struct {
+        const char* what;
+        CLSID clsid;
+        IID view;
+        const std::vector<const char16_t*>& names;
+    } cases[] = {
+        {"book", CLSID_RazIdoZure, IRazIdoZure::iid, bookNames},
+        {"series", CLSID_OruMapSeries, IOruMapSeries::iid, seriesNames},
+        {"series props", CLSID_OruMapSeries, IOruMapSeriesProps::iid, propsNames},
+        {"series options", CLSID_OruMapSeries, IOruMapSeriesOptions::iid, optionsNames},
+        {"series options 2", CLSID_OruMapSeries, IOruMapSeriesOptions2::iid, options2Names},
+        {"series options 3", CLSID_OruMapSeries, IOruMapSeriesOptions3::iid, options3Names},
+        {"page", CLSID_OruMapPage, IOruMapPage::iid, pageNames},
+        {"page's own", CLSID_OruMapPage, _OruMapPage::iid, {u"LabelAdjacent", u"FindDataFrame"}},
+        {"series' own", CLSID_OruMapSeries, _OruMapSeries::iid, {u"IOruMapSeries_CurrentPageNumber"}},
+        {"class IRazIdoZure", CLSID_IRazIdoZure, IRazIdoZure::iid, bookNames},
+        {"class IOruMapSeries", CLSID_IOruMapSeries, IOruMapSeries::iid, seriesNames},
+        {"class IOruMapSeriesProps", CLSID_IOruMapSeriesProps, IOruMapSeriesProps::iid, propsNames},
+        {"class IOruMapSeriesOptions", CLSID_IOruMapSeriesOptions, IOruMapSeriesOptions::iid,
+         optionsNames},
+        {"class IOruMapSeriesOptions2", CLSID_IOruMapSeriesOptions2, IOruMapSeriesOptions2::iid,
+         options2Names},
+        {"class IOruMapSeriesOptions3", CLSID_IOruMapSeriesOptions3, IOruMapSeriesOptions3::iid,
+         options3Names},
+        {"class IOruMapPage", CLSID_IOruMapPage, IOruMapPage::iid, pageNames},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto object = lib.create<IUnknown>(c.clsid);
+        auto script = viewOf(object.get(), c.view);
+        ASSERT_TRUE(script);
+        for (const char16_t* name : c.names) {
+            HRESULT hr;
+            idOf(script.get(), name, &hr);
+            EXPECT_EQ(hr, S_OK) << host::com::toUtf8(name);
+        }
+    }
+
+    // By name the interface classes do nothing, like their slots.
+    auto empty = lib.create<IUnknown>(CLSID_IOruMapSeries);
+    auto list = viewOf(empty.get(), IOruMapSeries::iid);
+    Var count;
+    ASSERT_EQ(getValue(list.get(), idOf(list.get(), u"CurrentPageNumber"), count), S_OK);
+    EXPECT_EQ(describe(count.v), "I4 0");
+    auto page = lib.create<IUnknown>(CLSID_IOruMapPage);
+    auto pageScript = viewOf(page.get(), IOruMapPage::iid);
+    Var nothing;
+    Var none;
+    none.v.vt = VT_UNKNOWN;
+    none.v.punkVal = nullptr;
+    ASSERT_EQ(getValue(pageScript.get(), idOf(pageScript.get(), u"IndexPage"), nothing,
+                       {none, Var::text("Name")}),
+              S_OK);
+    EXPECT_EQ(nothing.v.vt, VT_DISPATCH);
+    EXPECT_FALSE(nothing.v.pdispVal);
 }
 
 namespace {

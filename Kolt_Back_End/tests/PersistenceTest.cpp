@@ -652,6 +652,46 @@ TEST_F(KoltPersistence, EveryStreamLayoutLoadsAsItsVersionWroteIt) {
     }
 }
 
+TEST_F(KoltPersistence, SuppressLayerNamesAreKeptAndSavedAsTheyWereRead) {
+    std::vector<std::uint8_t> bytes;
+    {
+        auto written = host::carto::HostVariantStream::create();
+        writeAll(written.get(),
+                 {Variant("SERIESPROPERTYCOUNT-18"), Variant(true), Variant(std::int32_t(0))});
+        writeAll(written.get(), olderOptions(labelSymbol().get()));
+        writeAll(written.get(), {Variant(std::int32_t(1)), Variant(false), Variant(std::int32_t(3)),
+                                 Variant(std::int32_t(7)), Variant(true), Variant::null(),
+                                 Variant(std::int32_t(2))});
+        written->write(pageValue(makePage(simplePage("X", 1))));
+        written->write(pageValue(makePage(simplePage("Y", 2))));
+        bytes = written.as<IHostVariantStreamBuffer>()->bytes();
+    }
+    auto series = host::com::create<IPersistVariant>(CLSID_OruMapSeries);
+    EXPECT_EQ(series->Load(host::carto::HostVariantStream::fromBytes(bytes).get()), S_OK);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+    EXPECT_EQ(getValue(series.as<IOruMapSeries>().get(), &IOruMapSeries::get_PageCount), 2)
+        << "a name of any kind does not stop the pages";
+    auto props = series.as<IOruMapSeriesProps>();
+    ASSERT_EQ(getValue(props.get(), &IOruMapSeriesProps::get_SuppressLayerCount), 3);
+    const char* asText[] = {"7", "True"};
+    for (LONG i = 0; i < 2; ++i) {
+        Bstr name;
+        EXPECT_EQ(props->get_SuppressLayer(&i, name.put()), S_OK);
+        EXPECT_EQ(name.str(), asText[i]);
+    }
+
+    auto saved = host::carto::HostVariantStream::create();
+    ASSERT_EQ(series->Save(saved.get()), S_OK);
+    auto reread = host::carto::HostVariantStream::fromBytes(
+        saved.as<IHostVariantStreamBuffer>()->bytes());
+    for (int row = 1; row <= 20; ++row) // the header, the series' own values, the count
+        reread->read();
+    EXPECT_EQ(reread->read().vt(), VT_I4);
+    EXPECT_EQ(reread->read().vt(), VT_BOOL);
+    EXPECT_EQ(reread->read().vt(), VT_NULL);
+    EXPECT_EQ(reread->read().toInt32(), 2);
+}
+
 TEST_F(KoltPersistence, IdentifiesEachClassByItsProgrammaticIdentifier) {
     const struct {
         CLSID clsid;
