@@ -476,6 +476,8 @@ void civilFromDays(long z, int& y, int& m, int& d) {
 }
 
 const long kEpoch = daysFromCivil(1899, 12, 30);
+constexpr double kMinDate = -657434.0;        // 1 January 100
+constexpr double kMaxDate = 2958465.99999999; // 31 December 9999, end of day
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -514,6 +516,9 @@ DATE makeDate(int year, int month, int day, int hour, int minute, int second) {
 }
 
 DateParts splitDate(DATE d) {
+    // A damaged document may hold anything; only real dates have parts.
+    if (!(d >= kMinDate && d <= kMaxDate))
+        throw host::Error(DISP_E_OVERFLOW, "Variant", "Overflow");
     double whole = std::trunc(d);
     long day = long(whole);
     long secs = std::lround(std::fabs(d - whole) * 86400.0);
@@ -680,8 +685,6 @@ DATE parseDate(std::string_view text) {
 
 namespace {
 
-constexpr double kMinDate = -657434.0;        // 1 January 100
-constexpr double kMaxDate = 2958465.99999999; // 31 December 9999, end of day
 
 // The value a VT_BYREF variant points at, as a plain (not owning) variant.
 bool dereference(const VARIANT& in, VARIANT& out) {
@@ -859,6 +862,8 @@ HRESULT coerce(VARIANT& out, const VARIANT& inRef, USHORT flags, VARTYPE vt, int
         else if (in.vt == VT_BOOL)
             s = (flags & VARIANT_ALPHABOOL) ? (in.boolVal ? "True" : "False")
                                             : (in.boolVal ? "-1" : "0");
+        else if (in.vt == VT_DATE && !(in.date >= kMinDate && in.date <= kMaxDate))
+            return DISP_E_OVERFLOW;
         else if (in.vt == VT_DATE)
             s = formatDateGeneral(in.date);
         else if (in.vt == VT_R4)

@@ -93,7 +93,7 @@ void writeValue(OGRFeature& f, const Schema::Column& c, const Variant& v) {
 
 WhereValue whereValue(const OGRFeature& f, const Schema::Column& c) {
     if (c.source == Schema::Source::Oid)
-        return WhereValue::of(double(f.GetFID()));
+        return WhereValue::ofInteger(f.GetFID());
     if (c.source == Schema::Source::Shape)
         return WhereValue::null();
     int i = c.ogrIndex;
@@ -102,6 +102,7 @@ WhereValue whereValue(const OGRFeature& f, const Schema::Column& c) {
     switch (c.type) {
     case FieldTypeSmallInteger:
     case FieldTypeInteger:
+        return WhereValue::ofInteger(f.GetFieldAsInteger64(i));
     case FieldTypeSingle:
     case FieldTypeDouble:
         return WhereValue::of(f.GetFieldAsDouble(i));

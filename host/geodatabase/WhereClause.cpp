@@ -4,6 +4,8 @@
 #include "host/com/Variant.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 
 namespace host::geodatabase::detail {
 
@@ -93,6 +95,7 @@ public:
             if (!parseNumberText(text, t.number) || text.find(',') != std::string::npos)
                 invalid();
             t.kind = Token::Number;
+            t.text = text;
             return t;
         }
         if (isIdentStart(c)) {
@@ -130,6 +133,46 @@ private:
     size_t pos_ = 0;
 };
 
+// Brackets and NOTs inside each other; far more than any real clause.
+constexpr int maxNesting = 256;
+
+// A whole number written plainly ("-12", "9007199254740993"), exactly.
+bool integerText(std::string_view text, std::int64_t& out) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return false;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+int orderOf(std::int64_t a, std::int64_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int orderOf(double a, double b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// An integer against a double without rounding the integer.
+int orderOf(std::int64_t a, double b) {
+    if (std::isnan(b))
+        return 1; // never equal
+    if (b >= 9223372036854775808.0)
+        return -1;
+    if (b < -9223372036854775808.0)
+        return 1;
+    double whole = std::floor(b);
+    auto w = static_cast<std::int64_t>(whole);
+    if (a != w)
+        return a < w ? -1 : 1;
+    return whole < b ? -1 : 0;
+}
+
 enum class Tri { False, True, Unknown };
 
 Tri notOf(Tri t) {
@@ -140,36 +183,43 @@ Tri notOf(Tri t) {
 
 struct WhereClause::Node {
     enum Kind { And, Or, Not, Compare, IsNull, IsNotNull } kind = Compare;
-    std::unique_ptr<Node> left, right;
+    // AND and OR hold their whole chain, so a long chain costs no depth; NOT holds one.
+    std::vector<std::unique_ptr<Node>> items;
     WhereField field;
     std::string op;
     bool literalIsText = false;
     std::string text;
     double number = 0;
-    bool textIsNumber = false; // a quoted literal holding a number
+    bool textIsNumber = false;     // a quoted literal holding a number
+    bool literalIsInteger = false; // a whole number, in `integer` exactly
+    std::int64_t integer = 0;
 
     Tri eval(const Getter& get) const {
         switch (kind) {
         case And: {
-            Tri a = left->eval(get);
-            if (a == Tri::False)
-                return Tri::False;
-            Tri b = right->eval(get);
-            if (b == Tri::False)
-                return Tri::False;
-            return a == Tri::True && b == Tri::True ? Tri::True : Tri::Unknown;
+            Tri all = Tri::True;
+            for (auto& item : items) {
+                Tri t = item->eval(get);
+                if (t == Tri::False)
+                    return Tri::False;
+                if (t == Tri::Unknown)
+                    all = Tri::Unknown;
+            }
+            return all;
         }
         case Or: {
-            Tri a = left->eval(get);
-            if (a == Tri::True)
-                return Tri::True;
-            Tri b = right->eval(get);
-            if (b == Tri::True)
-                return Tri::True;
-            return a == Tri::False && b == Tri::False ? Tri::False : Tri::Unknown;
+            Tri any = Tri::False;
+            for (auto& item : items) {
+                Tri t = item->eval(get);
+                if (t == Tri::True)
+                    return Tri::True;
+                if (t == Tri::Unknown)
+                    any = Tri::Unknown;
+            }
+            return any;
         }
         case Not:
-            return notOf(left->eval(get));
+            return notOf(items.front()->eval(get));
         case IsNull:
             return get(field.index).kind == WhereValue::Null ? Tri::True : Tri::False;
         case IsNotNull:
@@ -185,21 +235,25 @@ struct WhereClause::Node {
             return Tri::Unknown;
         int order = 0;
         bool comparable = true;
-        if (v.kind == WhereValue::Number) {
-            double lit = number;
+        if (v.kind == WhereValue::Number || v.kind == WhereValue::Integer) {
             if (literalIsText && !textIsNumber)
                 comparable = false;
+            else if (v.kind == WhereValue::Integer)
+                order = literalIsInteger ? orderOf(v.integer, integer) : orderOf(v.integer, number);
             else
-                order = v.number < lit ? -1 : (v.number > lit ? 1 : 0);
+                order = literalIsInteger ? -orderOf(integer, v.number) : orderOf(v.number, number);
         } else if (literalIsText) {
             int c = v.text.compare(text);
             order = c < 0 ? -1 : (c > 0 ? 1 : 0);
         } else {
             double d = 0;
-            if (!parseNumberText(v.text, d))
+            std::int64_t n = 0;
+            if (literalIsInteger && integerText(v.text, n))
+                order = orderOf(n, integer);
+            else if (!parseNumberText(v.text, d))
                 comparable = false;
             else
-                order = d < number ? -1 : (d > number ? 1 : 0);
+                order = orderOf(d, number);
         }
         if (!comparable) // a text that is no number equals no number
             return op == "<>" ? Tri::True : Tri::False;
@@ -223,16 +277,7 @@ public:
     }
 
     std::unique_ptr<WhereClause::Node> clause() {
-        auto left = term();
-        while (isKeyword("OR")) {
-            advance();
-            auto n = std::make_unique<WhereClause::Node>();
-            n->kind = WhereClause::Node::Or;
-            n->left = std::move(left);
-            n->right = term();
-            left = std::move(n);
-        }
-        return left;
+        return chain(WhereClause::Node::Or, "OR", [this] { return term(); });
     }
 
     bool atEnd() const { return tok_.kind == Token::End; }
@@ -240,28 +285,47 @@ public:
 private:
     using Node = WhereClause::Node;
 
-    std::unique_ptr<Node> term() {
-        auto left = cond();
-        while (isKeyword("AND")) {
+    // One operand, or all of a chain joined by one keyword in a single node.
+    template <class Next>
+    std::unique_ptr<Node> chain(Node::Kind kind, const char* keyword, const Next& next) {
+        auto first = next();
+        if (!isKeyword(keyword))
+            return first;
+        auto n = std::make_unique<Node>();
+        n->kind = kind;
+        n->items.push_back(std::move(first));
+        while (isKeyword(keyword)) {
             advance();
-            auto n = std::make_unique<Node>();
-            n->kind = Node::And;
-            n->left = std::move(left);
-            n->right = cond();
-            left = std::move(n);
+            n->items.push_back(next());
         }
-        return left;
+        return n;
     }
+
+    std::unique_ptr<Node> term() {
+        return chain(Node::And, "AND", [this] { return cond(); });
+    }
+
+    struct Deeper {
+        explicit Deeper(int& d) : depth(d) {
+            if (++depth > maxNesting)
+                throw host::Error(E_INVALIDARG, "HostQueryFilter",
+                                  "Invalid where clause: it is nested too deeply");
+        }
+        ~Deeper() { --depth; }
+        int& depth;
+    };
 
     std::unique_ptr<Node> cond() {
         if (isKeyword("NOT")) {
+            Deeper deeper(depth_);
             advance();
             auto n = std::make_unique<Node>();
             n->kind = Node::Not;
-            n->left = cond();
+            n->items.push_back(cond());
             return n;
         }
         if (tok_.kind == Token::LParen) {
+            Deeper deeper(depth_);
             advance();
             auto inner = clause();
             if (tok_.kind != Token::RParen)
@@ -301,8 +365,17 @@ private:
             n->literalIsText = true;
             n->text = tok_.text;
             n->textIsNumber = parseNumberText(n->text, n->number);
+            if (n->field.date && !n->textIsNumber) {
+                // A date field against a quoted date: compared as dates.
+                if (auto d = host::com::tryParseDate(n->text)) {
+                    n->number = *d;
+                    n->textIsNumber = true;
+                }
+            }
+            n->literalIsInteger = n->textIsNumber && integerText(n->text, n->integer);
         } else if (tok_.kind == Token::Number) {
             n->number = tok_.number;
+            n->literalIsInteger = integerText(tok_.text, n->integer);
         } else {
             invalid();
         }
@@ -332,6 +405,7 @@ private:
     const WhereClause::Resolver& resolve_;
     std::vector<int>& fields_;
     Token tok_;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -2,13 +2,14 @@
 // it never reaches a database as text, so field and value texts cannot change a query
 // beyond this grammar.
 //
-//   clause := term {OR term};  term := cond {AND cond}
+//   clause := term {OR term};  term := cond {AND cond}   (NOT and brackets nest at most 256 deep)
 //   cond   := field op literal | field IS [NOT] NULL | NOT cond | ( clause )
 //   op     := = <> < <= > >=
 //   field  := name (ignoring case) | "quoted" ("" inside) | [bracketed]
 //   literal:= 'text' ('' inside) | number
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,20 +19,24 @@
 
 namespace host::geodatabase::detail {
 
-// A row value as the evaluator sees it.
+// A row value as the evaluator sees it. Integers are kept exact: 64-bit values do not all
+// fit a double.
 struct WhereValue {
-    enum Kind { Null, Number, Text } kind = Null;
+    enum Kind { Null, Number, Integer, Text } kind = Null;
     double number = 0;
     std::string_view text;
+    std::int64_t integer = 0;
 
     static WhereValue null() { return {}; }
     static WhereValue of(double v) { return {Number, v, {}}; }
     static WhereValue of(std::string_view t) { return {Text, 0, t}; }
+    static WhereValue ofInteger(std::int64_t v) { return {Integer, double(v), {}, v}; }
 };
 
 struct WhereField {
     int index = -1;       // the caller's field index
     bool numeric = false; // numbers, dates and ids compare by value
+    bool date = false;    // a quoted date ("2020-01-31", "01/31/2020") compares as a date
 };
 
 // Text to number by the system's fixed format (host::com::parseNumber).

@@ -142,6 +142,11 @@ TEST(Variant, ChangeTypeFollowsTheAutomationRules) {
         {"Long", [] { return i4(-42); }, VT_BSTR, S_OK, [] { return text("-42"); }},
         {"Date 2", [] { return Variant::date(2.0); }, VT_BSTR, S_OK,
          [] { return text("1/1/1900"); }},
+        // A date no calendar holds (a damaged document) has no text.
+        {"Date 3e9", [] { return Variant::date(3e9); }, VT_BSTR, DISP_E_OVERFLOW, nullptr},
+        {"Date -1e6", [] { return Variant::date(-1e6); }, VT_BSTR, DISP_E_OVERFLOW, nullptr},
+        {"Date NaN", [] { return Variant::date(std::nan("")); }, VT_BSTR, DISP_E_OVERFLOW,
+         nullptr},
         // Booleans are -1 and 0, and any non-zero number is True.
         {"True -> -1", [] { return Variant(true); }, VT_I4, S_OK, [] { return i4(-1); }},
         {"False -> 0", [] { return Variant(false); }, VT_I2, S_OK, [] { return i2(0); }},
@@ -309,4 +314,16 @@ TEST(Variant, DateTexts) {
     for (const char* bad : {"13/05/2024", "02/30/2024", "3-5-2024", "03/05", "tomorrow", ""})
         EXPECT_FALSE(tryParseDate(bad)) << bad;
     EXPECT_THROW(parseDate("31/12/2024"), host::Error);
+
+    // Dates no calendar holds overflow instead of printing garbage.
+    for (double bad : {1e10, -1e10, 2958466.0, -657435.0, std::nan("")}) {
+        try {
+            formatDate(bad, "mm/dd/yyyy");
+            ADD_FAILURE() << bad;
+        } catch (const host::Error& e) {
+            EXPECT_EQ(e.number(), DISP_E_OVERFLOW) << bad;
+        }
+    }
+    EXPECT_EQ(formatDate(2958465.5, "mm/dd/yyyy"), "12/31/9999");
+    EXPECT_EQ(formatDate(-657434.0, "mm/dd/yyyy"), "01/01/100");
 }

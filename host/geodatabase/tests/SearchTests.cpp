@@ -168,3 +168,24 @@ TEST_P(SearchTest, StoredFeaturesGiveTheirShapeAsBinary) {
     shape.as<IHostTransform>()->move(5, 0);
     EXPECT_TRUE(binary->shapeWkb().empty());
 }
+
+// Quoted dates find the rows of a date field, in either form the system reads.
+TEST_P(SearchTest, DateFieldsCompareWithQuotedDates) {
+    auto fields = gridFields();
+    fields.as<IHostFieldsEdit>()->addField(field("DAY", host::geodatabase::FieldTypeDate).get());
+    auto fc = ws.as<IHostFeatureWorkspace>()->createFeatureClass("days", fields.get(), nullptr,
+                                                                 nullptr, 1, "SHAPE", "");
+    auto cursor = fc->insert(true);
+    auto buffer = fc->createFeatureBuffer();
+    int day = buffer->fields()->findField("DAY");
+    for (int d : {1, 2}) {
+        buffer->setValue(day, Variant::date(host::com::makeDate(2020, 1, d)));
+        insertFeature(cursor.get(), buffer.get(), rect(0, 0, d, d).get(), "D" + std::to_string(d),
+                      d, d);
+    }
+    cursor->flush();
+    EXPECT_EQ(search(fc.get(), "DAY = '2020-01-01'"), std::set<std::string>{"D1"});
+    EXPECT_EQ(search(fc.get(), "DAY = '01/02/2020'"), std::set<std::string>{"D2"});
+    EXPECT_EQ(search(fc.get(), "DAY >= '2020-01-01' AND DAY < '1/2/2020'"),
+              std::set<std::string>{"D1"});
+}
