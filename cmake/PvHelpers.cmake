@@ -2,9 +2,13 @@
 # each test runs against its own temporary settings store (PLOTVANE_HOME), seeded with the
 # build tree's registrations (PV_BUILD_STORE) so registered libraries are found.
 set(PV_BUILD_STORE ${CMAKE_BINARY_DIR}/plotvane-home)
+# The leak checker's suppressions: a source of every test program (nothing calls it, so it
+# cannot come from the archive), and of a sanitizer build of a program the tests run.
+set(PV_LEAK_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/host/registry/testing/LeakSuppressions.cpp)
 if(PV_BUILD_TESTS AND NOT TARGET pv_test_main)
     add_library(pv_test_main STATIC ${CMAKE_SOURCE_DIR}/host/registry/testing/TestMain.cpp)
     target_include_directories(pv_test_main PUBLIC ${CMAKE_SOURCE_DIR})
+    target_sources(pv_test_main INTERFACE ${PV_LEAK_SUPPRESSIONS})
     target_link_libraries(pv_test_main PUBLIC GTest::gtest)
     target_compile_definitions(pv_test_main PRIVATE
         PV_TEST_BUILD_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"

@@ -10,6 +10,7 @@
 #include "host/output/PageExport.h"
 
 #include <gdal.h>
+#include "host/output/testing/TestImages.h"
 
 #include <cmath>
 #include <string>
@@ -17,6 +18,9 @@
 
 using host::ComPtr;
 using host::carto::Box;
+using host::output::testing::near;
+using host::output::testing::RasterFile;
+using host::output::testing::Rgb;
 using PageDrawing = kolt::testing::DrawingFixture;
 
 namespace {
@@ -102,50 +106,6 @@ struct FakeServices : host::carto::DocumentServices {
     }
     ComPtr<IUnknown> currentContentsView() override { return nullptr; }
 };
-
-// ---- reading a page picture back ---------------------------------------------------------
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-class PngImage {
-public:
-    explicit PngImage(const std::string& path) {
-        GDALAllRegister();
-        GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-        if (!ds)
-            return;
-        width_ = GDALGetRasterXSize(ds);
-        height_ = GDALGetRasterYSize(ds);
-        pixels_.resize(std::size_t(width_) * height_ * 3);
-        for (int band = 0; band < 3 && band < GDALGetRasterCount(ds); ++band) {
-            std::vector<unsigned char> row(std::size_t(width_) * height_);
-            if (GDALRasterIO(GDALGetRasterBand(ds, band + 1), GF_Read, 0, 0, width_, height_,
-                             row.data(), width_, height_, GDT_Byte, 0, 0) != CE_None)
-                width_ = 0;
-            for (std::size_t i = 0; i < row.size(); ++i)
-                pixels_[i * 3 + band] = row[i];
-        }
-        GDALClose(ds);
-    }
-    bool ok() const { return width_ > 0; }
-    // Page point in inches (y up on a page `pageHeight` high) at `dpi`.
-    Rgb at(double x, double y, double pageHeight, double dpi) const {
-        int col = int(x * dpi), row = int((pageHeight - y) * dpi);
-        const unsigned char* p = &pixels_[(std::size_t(row) * width_ + col) * 3];
-        return Rgb{p[0], p[1], p[2]};
-    }
-
-private:
-    int width_ = 0, height_ = 0;
-    std::vector<unsigned char> pixels_;
-};
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
 
 } // namespace
 
@@ -487,7 +447,7 @@ TEST_F(PageDrawing, ExportedPageShowsTheTileTheMaskAndTheLabels) {
     host::output::exportLayout(layoutView().get(), host::output::createPngExporter().get(), path,
                                dpi);
 
-    PngImage image(path);
+    RasterFile image(path);
     ASSERT_TRUE(image.ok());
     const Rgb red{230, 20, 20};
     // The frame (1, 3) - (7.5, 9.5) has its centre at (4.25, 6.25); the tile spans its

@@ -31,6 +31,21 @@ HRESULT codeFor(int error) {
         return E_OUTPUT_WRITEFAULT;
     }
 }
+
+// Writes all of the bytes, through short writes and interruptions; 0 or the error.
+int writeAll(int fd, const unsigned char* p, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return 0;
+}
 } // namespace
 
 FileSink::FileSink(std::string path, std::string source)
@@ -57,36 +72,16 @@ void FileSink::write(const void* data, std::size_t size) {
         flushBuffer();
     if (size >= bufferSize) {
         // Large blocks go straight through.
-        while (size > 0 && !error_) {
-            ssize_t n = ::write(fd_, p, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error_ = errno;
-            } else {
-                p += n;
-                size -= std::size_t(n);
-            }
-        }
+        if (!error_)
+            error_ = writeAll(fd_, p, size);
         return;
     }
     buffer_.insert(buffer_.end(), p, p + size);
 }
 
 void FileSink::flushBuffer() {
-    const unsigned char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0 && !error_) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error_ = errno;
-        } else {
-            p += n;
-            left -= std::size_t(n);
-        }
-    }
+    if (!error_)
+        error_ = writeAll(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
 }
 

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
-#include <stdexcept>
 
 namespace host::testing {
 
@@ -13,24 +11,6 @@ namespace fs = std::filesystem;
 namespace geo = host::geometry;
 namespace gdb = host::geodatabase;
 using host::carto::Box;
-
-TemporaryFolder::TemporaryFolder() {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = fs::temp_directory_path() / ("pv-carto-" + std::to_string(rd()));
-        std::error_code ec;
-        if (fs::create_directory(p, ec)) {
-            path_ = p.string();
-            return;
-        }
-    }
-    throw std::runtime_error("could not make a temporary folder");
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
 
 DocumentBuilder::DocumentBuilder(std::string folder)
     : folder_(std::move(folder)), document_(host::carto::HostDocument::create()) {}

@@ -3,26 +3,13 @@
 #pragma once
 
 #include "host/carto/Carto.h"
+#include "host/registry/testing/TemporaryFolder.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace host::testing {
-
-// A fresh folder under the system's temporary directory, removed with its contents.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // An attribute column of a fixture feature class (type: field type code 0-5).
 struct FieldSpec {

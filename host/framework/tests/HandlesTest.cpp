@@ -4,6 +4,7 @@
 #include "host/framework/QtUiService.h"
 #include "host/framework/ShapeTracker.h"
 #include "host/framework/codes.h"
+#include "host/registry/testing/TemporaryFolder.h"
 
 #include <QCursor>
 #include <QPixmap>
@@ -63,8 +64,8 @@ TEST(Handles, BitmapsAndCursorsLiveUntilReleasedAndKindsDoNotMix) {
 }
 
 TEST(FileSystem, FilesAndPathsAreToldApartWithoutThrowing) {
-    auto dir = std::filesystem::temp_directory_path() / "pv-fs-test";
-    std::filesystem::create_directories(dir);
+    host::testing::TemporaryFolder folder;
+    std::filesystem::path dir = folder.path();
     auto file = dir / "Grid.shp";
     std::ofstream(file) << "x";
     struct Case {
@@ -82,7 +83,6 @@ TEST(FileSystem, FilesAndPathsAreToldApartWithoutThrowing) {
         EXPECT_EQ(host::fs::fileExists(c.path), c.file) << c.path;
         EXPECT_EQ(host::fs::pathExists(c.path), c.path_) << c.path;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(HostShapeTracker, GivesTheDraggedRectangleOrNothing) {

@@ -15,7 +15,7 @@ protected:
         if (auto edit = ws.as<IHostWorkspaceEdit>(); edit && edit->isBeingEdited())
             edit->stopEditing(false);
     }
-    TempDir dir;
+    TemporaryFolder dir;
     ComPtr<IHostWorkspace> ws;
     ComPtr<IHostFeatureClass> grid;
 };

@@ -40,7 +40,7 @@ protected:
     }
     std::set<std::string> allPages() { return search(grid.get(), ""); }
 
-    TempDir dir;
+    TemporaryFolder dir;
     ComPtr<IHostWorkspace> ws;
     ComPtr<IHostFeatureClass> grid;
     ComPtr<IHostWorkspaceEdit> edit;
@@ -126,7 +126,7 @@ TEST_P(SessionTest, SessionRulesAreEnforced) {
 }
 
 TEST(ShapefileSession, RollbackLeavesTheFilesByteIdentical) {
-    TempDir dir;
+    TemporaryFolder dir;
     auto ws = makeWorkspace(Store::Folder, dir);
     auto grid = makeGrid(ws.get());
     auto other = makeGrid(ws.get(), "second");
@@ -154,12 +154,12 @@ TEST(ShapefileSession, RollbackLeavesTheFilesByteIdentical) {
     EXPECT_EQ(folderBytes(dir), before);
     EXPECT_EQ(search(grid.get(), ""), kNine);
     // No journal stays behind.
-    for (auto& e : fs::directory_iterator(dir.str()))
+    for (auto& e : fs::directory_iterator(dir.path()))
         EXPECT_FALSE(e.is_directory()) << e.path();
 }
 
 TEST(ShapefileSession, AJournalOfADeadProcessIsRestoredOnOpen) {
-    TempDir dir;
+    TemporaryFolder dir;
     std::map<std::string, std::vector<char>> saved;
     {
         auto ws = makeWorkspace(Store::Folder, dir);
@@ -180,7 +180,7 @@ TEST(ShapefileSession, AJournalOfADeadProcessIsRestoredOnOpen) {
         // Copy the journal aside, let the session end normally, then put the journal and
         // the changed files back as a dead process would have left them.
         fs::path journal;
-        for (auto& e : fs::directory_iterator(dir.str()))
+        for (auto& e : fs::directory_iterator(dir.path()))
             if (e.is_directory())
                 journal = e.path();
         ASSERT_FALSE(journal.empty());
@@ -301,7 +301,7 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
 TEST(GeoPackageSession, SpatialIndexStaysInStepThroughRollbacks) {
     // A new class's index is built by the store after its first rows; a session that builds
     // it and then rolls back must leave searches by location working.
-    TempDir dir;
+    TemporaryFolder dir;
     auto ws = makeWorkspace(Store::GeoPackage, dir);
     auto fc = ws.as<IHostFeatureWorkspace>()->createFeatureClass("fresh", gridFields().get(),
                                                                  nullptr, nullptr, 1, "SHAPE", "");

@@ -1,18 +1,18 @@
-// Small data made by code: temporary folders, a 3x3 grid of 100-unit tiles (in a GeoPackage
-// or as a shapefile) and a few crossing lines.
+// Small data made by code: a 3x3 grid of 100-unit tiles (in a GeoPackage or as a shapefile)
+// and a few crossing lines.
 #pragma once
 
 #include "host/com/Variant.h"
 #include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Geometry.h"
 #include "host/geometry/Wkb.h"
+#include "host/registry/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,36 +22,18 @@ namespace gdbtest {
 namespace fs = std::filesystem;
 using host::ComPtr;
 using host::com::Variant;
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ =
-            fs::temp_directory_path() / ("pvgdb-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using host::testing::TemporaryFolder;
 
 enum class Store { GeoPackage, Folder };
 inline const char* storeName(Store s) {
     return s == Store::GeoPackage ? "GeoPackage" : "Folder";
 }
 
-inline ComPtr<IHostWorkspace> makeWorkspace(Store s, const TempDir& dir) {
+inline ComPtr<IHostWorkspace> makeWorkspace(Store s, const TemporaryFolder& dir) {
     if (s == Store::GeoPackage)
-        return host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(dir.str(),
+        return host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(dir.path(),
                                                                                       "data");
-    return host::geodatabase::createFolderWorkspaceFactory()->openFromFile(dir.str(), 0);
+    return host::geodatabase::createFolderWorkspaceFactory()->openFromFile(dir.path(), 0);
 }
 
 inline ComPtr<IHostField> field(const std::string& name, int type, int length = 0,
@@ -160,9 +142,9 @@ inline std::vector<char> fileBytes(const std::string& path) {
 }
 
 // Every file of a folder with its bytes (hidden journal folders excluded).
-inline std::map<std::string, std::vector<char>> folderBytes(const TempDir& dir) {
+inline std::map<std::string, std::vector<char>> folderBytes(const TemporaryFolder& dir) {
     std::map<std::string, std::vector<char>> out;
-    for (auto& e : fs::directory_iterator(dir.str()))
+    for (auto& e : fs::directory_iterator(dir.path()))
         if (e.is_regular_file())
             out[e.path().filename().string()] = fileBytes(e.path().string());
     return out;

@@ -29,7 +29,7 @@ protected:
         return out;
     }
 
-    TempDir dir;
+    TemporaryFolder dir;
     ComPtr<IHostWorkspace> ws;
 };
 

@@ -44,16 +44,16 @@ std::string run(const std::string& command) {
 TEST(Factories, CreatableByProgrammaticIdAndOneObjectPerPath) {
     gdb::registerFactories();
     gdb::registerFactories(); // harmless twice
-    TempDir dir;
+    TemporaryFolder dir;
     auto gpkgFactory = host::com::createByProgId<IHostWorkspaceFactory>(
         "vexoDataSourcesGDB.AccessWorkspaceFactory");
     auto folderFactory = host::com::createByProgId<IHostWorkspaceFactory>(
         "vexoDataSourcesFile.ShapefileWorkspaceFactory.1");
     ASSERT_TRUE(gpkgFactory && folderFactory);
-    auto created = gpkgFactory->createWorkspace(dir.str(), "book");
+    auto created = gpkgFactory->createWorkspace(dir.path(), "book");
     EXPECT_EQ(created->pathName(), dir.file("book.gpkg"));
     // Another spelling of the same path, and a name object, give the same workspace.
-    auto again = gpkgFactory->openFromFile(dir.str() + "/./book.gpkg", 0);
+    auto again = gpkgFactory->openFromFile(dir.path() + "/./book.gpkg", 0);
     EXPECT_EQ(created.get(), again.get());
     auto name = gdb::createWorkspaceName();
     name->setPathName(dir.file("book.gpkg"));
@@ -61,16 +61,16 @@ TEST(Factories, CreatableByProgrammaticIdAndOneObjectPerPath) {
     EXPECT_EQ(name.as<IHostName>()->open().get(), created.as<IUnknown>().get());
     EXPECT_EQ(created->connectionProperties().at("DATABASE"), dir.file("book.gpkg"));
 
-    auto folder = folderFactory->openFromFile(dir.str(), 0);
-    EXPECT_EQ(folder.get(), folderFactory->openFromFile(dir.str() + "/", 0).get());
+    auto folder = folderFactory->openFromFile(dir.path(), 0);
+    EXPECT_EQ(folder.get(), folderFactory->openFromFile(dir.path() + "/", 0).get());
     EXPECT_NE(folder.get(), created.get());
     // The kinds this host does not offer always fail.
     EXPECT_THROW(gdb::createSpatialDatabaseFactory()->open({{"SERVER", "x"}}, 0), host::Error);
-    EXPECT_THROW(gdb::createFileGeodatabaseFactory()->openFromFile(dir.str(), 0), host::Error);
+    EXPECT_THROW(gdb::createFileGeodatabaseFactory()->openFromFile(dir.path(), 0), host::Error);
 }
 
 TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
-    TempDir dir;
+    TemporaryFolder dir;
     auto gpkg = gdb::createPersonalGeodatabaseFactory();
     auto folder = gdb::createFolderWorkspaceFactory();
     // A missing file, a file that is no GeoPackage, a plain SQLite database.
@@ -89,7 +89,7 @@ TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
 
     // A GeoPackage whose metadata table was made by someone else.
     {
-        auto ws = gpkg->createWorkspace(dir.str(), "foreign");
+        auto ws = gpkg->createWorkspace(dir.path(), "foreign");
         makeGrid(ws.get());
     }
     run("ogrinfo -q -sql \"CREATE TABLE pv_feature_datasets (label TEXT)\" " +
@@ -99,11 +99,11 @@ TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
     EXPECT_NE(foreign.find("foreign schema"), std::string::npos) << foreign;
 
     // A damaged shapefile: the main file cut short.
-    auto ws = folder->openFromFile(dir.str(), 0);
+    auto ws = folder->openFromFile(dir.path(), 0);
     makeGrid(ws.get(), "broken");
     ws = nullptr;
     std::ofstream(dir.file("broken.shp"), std::ios::trunc) << "garbage";
-    ws = folder->openFromFile(dir.str(), 0);
+    ws = folder->openFromFile(dir.path(), 0);
     auto damaged = errorOf([&] { ws.as<IHostFeatureWorkspace>()->openFeatureClass("broken"); });
     EXPECT_NE(damaged.find("broken.shp"), std::string::npos) << damaged;
 
@@ -131,7 +131,7 @@ TEST(Factories, BadInputFailsClearlyAndChangesNothing) {
 }
 
 TEST(Factories, FolderNamesStripExtensionsAndTablesAreDbase) {
-    TempDir dir;
+    TemporaryFolder dir;
     auto ws = makeWorkspace(Store::Folder, dir);
     auto fws = ws.as<IHostFeatureWorkspace>();
     auto grid = makeGrid(ws.get(), "grid.shp");
@@ -163,7 +163,7 @@ TEST(Factories, FolderNamesStripExtensionsAndTablesAreDbase) {
 }
 
 TEST(Factories, FeatureDatasetsKeepReferenceDomainAndMembers) {
-    TempDir dir;
+    TemporaryFolder dir;
     auto ws = makeWorkspace(Store::GeoPackage, dir);
     auto fws = ws.as<IHostFeatureWorkspace>();
     auto utm = host::geometry::spatialReferenceFromEpsg(32633);
@@ -223,7 +223,7 @@ TEST(Factories, FeatureDatasetsKeepReferenceDomainAndMembers) {
 }
 
 TEST(Interop, FilesWrittenHereOpenInOgrinfoWithTheSameRowsAndFields) {
-    TempDir dir;
+    TemporaryFolder dir;
     for (Store s : {Store::GeoPackage, Store::Folder}) {
         auto ws = makeWorkspace(s, dir);
         auto grid = makeGrid(ws.get());
@@ -248,7 +248,7 @@ TEST(Interop, FilesWrittenHereOpenInOgrinfoWithTheSameRowsAndFields) {
 }
 
 TEST(FieldValidator, CorrectsNamesForDbaseOnACopy) {
-    TempDir dir;
+    TemporaryFolder dir;
     auto ws = makeWorkspace(Store::Folder, dir);
     auto fields = gdb::createFields();
     auto e = fields.as<IHostFieldsEdit>();
@@ -278,7 +278,7 @@ TEST(FieldValidator, CorrectsNamesForDbaseOnACopy) {
 }
 
 TEST(Interop, OtherToolsSixtyFourBitIntegersAreNumeric) {
-    TempDir dir;
+    TemporaryFolder dir;
     std::ofstream(dir.file("rows.csv")) << "WKT,BIG,NAME\n"
                                            "\"POINT (1 1)\",12,a\n"
                                            "\"POINT (2 2)\",5000000000,b\n"

@@ -1,9 +1,10 @@
-#include "TestImages.h"
+#include "host/output/testing/TestImages.h"
 
 #include "host/com/Error.h"
 #include "host/output/DeviceContexts.h"
 #include "host/output/Output.h"
 #include "host/output/Painter.h"
+#include "host/registry/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ void drawQuarters(std::int32_t hdc) {
 
 class EachExporter : public ::testing::TestWithParam<Kind> {
 protected:
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
 };
 
 // Four by three inches at the exporter's own resolution.
@@ -193,7 +194,7 @@ TEST(DeviceContexts, UnknownAndFinishedIdsFail) {
 }
 
 TEST(PostScriptExporter, SecondFormatWritesPlainPostScript) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     auto e = createPostScriptExporter();
     auto formats = e.as<IHostExporterFormats>();
     ASSERT_TRUE(formats);

@@ -1,9 +1,10 @@
 // Pages drawn through the map document: a 3 x 3 grid of 100-unit tiles in a GeoPackage, the
 // centre tile on a layer of its own, shown by one map frame on a 10 x 8 inch page.
-#include "TestImages.h"
+#include "host/output/testing/TestImages.h"
 
 #include "host/carto/Carto.h"
 #include "host/com/ComObject.h"
+#include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Error.h"
 #include "host/com/Runtime.h"
 #include "host/geometry/Wkb.h"
@@ -16,9 +17,6 @@
 using host::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
 
-#include <gdal.h>
-#include <ogr_api.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,90 +26,55 @@ using host::ComPtr;
 using namespace host::output;
 using namespace host::output::testing;
 using namespace host::carto;
+using host::testing::DocumentBuilder;
+using host::testing::FeatureSpec;
+using host::testing::TemporaryFolder;
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 const Rgb white{255, 255, 255}, red{230, 20, 20}, green{40, 170, 60}, black{0, 0, 0};
 
-std::string square(double x, double y, double size) {
-    char wkt[256];
-    std::snprintf(wkt, sizeof wkt, "POLYGON((%g %g,%g %g,%g %g,%g %g,%g %g))", x, y, x, y + size,
-                  x + size, y + size, x + size, y, x, y);
-    return wkt;
-}
-
-void addLayer(GDALDatasetH ds, const char* name, const std::vector<std::string>& wkts) {
-    OGRLayerH layer = GDALDatasetCreateLayer(ds, name, nullptr, wkbPolygon, nullptr);
-    OGRFieldDefnH field = OGR_Fld_Create("NAME", OFTString);
-    OGR_L_CreateField(layer, field, TRUE);
-    OGR_Fld_Destroy(field);
-    int n = 0;
-    for (const std::string& wkt : wkts) {
-        OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        OGR_F_SetFieldString(f, 0, ("T" + std::to_string(++n)).c_str());
-        OGRGeometryH g = nullptr;
-        char* text = const_cast<char*>(wkt.c_str());
-        OGR_G_CreateFromWkt(&text, nullptr, &g);
-        OGR_F_SetGeometryDirectly(f, g);
-        ASSERT_EQ(OGR_L_CreateFeature(layer, f), OGRERR_NONE);
-        OGR_F_Destroy(f);
-    }
-}
-
-void writeTiles(const std::string& path) {
-    GDALAllRegister();
-    GDALDatasetH ds =
-        GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    ASSERT_TRUE(ds);
-    std::vector<std::string> tiles;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            tiles.push_back(square(col * 100, row * 100, 100));
-    addLayer(ds, "tiles", tiles);
-    addLayer(ds, "detail", {square(100, 100, 100)});
-    GDALClose(ds);
-}
-
-ComPtr<IHostLayer> polygonLayer(IHostFeatureWorkspace* ws, const char* name, const Rgb& c) {
-    auto layer = HostFeatureLayer::create();
-    layer->setFeatureClass(ws->openFeatureClass(name));
+// A polygon class in folder/tiles.gpkg with a text field "NAME" ("T1", "T2" ...), one solid
+// colour, on top of frame.
+void addSquares(DocumentBuilder& builder, const ComPtr<IHostDataFrame>& frame, const char* name,
+                const std::vector<Box>& squares, const Rgb& c) {
+    std::vector<FeatureSpec> features;
+    for (const Box& b : squares)
+        features.push_back({DocumentBuilder::rectangle(b.xMin, b.yMin, b.xMax, b.yMax),
+                            {host::com::Variant("T" + std::to_string(features.size() + 1))}});
+    auto layer = builder.addLayer(frame, "tiles", name, host::geodatabase::GeometryTypePolygon,
+                                  {{"NAME"}}, features);
     auto fill = HostSimpleFillSymbol::create();
     fill->setColor(HostRgbColor::create(c.r, c.g, c.b));
     fill->setOutline(nullptr);
     auto renderer = HostSimpleRenderer::create();
     renderer->setSymbol(fill);
     layer.as<IHostFeatureLayerDisplay>()->setRenderer(renderer);
-    layer.as<IHostLayer>()->setName(name);
-    return layer.as<IHostLayer>();
 }
 
 // The page: 10 x 8 inches; the frame from (1, 1) to (9, 7) showing the centre tile plus
 // a margin, 20 map units per inch.
 struct Book {
-    TempFolder folder;
-    ComPtr<IHostDocument> doc;
+    TemporaryFolder folder;
+    DocumentBuilder builder{folder.path()};
+    ComPtr<IHostDocument> doc = builder.document();
     ComPtr<IHostDataFrame> frame;
     ComPtr<IHostElement> frameElement;
 
     Book() {
         install();
-        std::string gpkg = folder.file("tiles.gpkg");
-        writeTiles(gpkg);
-        auto ws = host::geodatabase::createPersonalGeodatabaseFactory()
-                      ->openFromFile(gpkg, 0)
-                      .as<IHostFeatureWorkspace>();
-        doc = HostDocument::create();
-        auto layout = doc->pageLayout();
-        layout->page()->putCustomSize(10, 8);
+        doc->pageLayout()->page()->putCustomSize(10, 8);
         frame = doc->focusMap();
-        for (auto& e : layout.as<IHostGraphicsContainer>()->elements())
-            if (e.as<IHostDataFrameElement>())
-                frameElement = e;
+        frameElement = builder.frameElement(frame);
         frameElement->setGeometry(
             host::geometry::newRectangle(host::geometry::newEnvelope(1, 1, 9, 7)));
-        frame->addLayer(polygonLayer(ws.get(), "tiles", green));
-        frame->addLayer(polygonLayer(ws.get(), "detail", red)); // on top
+        std::vector<Box> tiles;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                tiles.push_back({col * 100.0, row * 100.0, col * 100.0 + 100, row * 100.0 + 100});
+        addSquares(builder, frame, "tiles", tiles, green);
+        addSquares(builder, frame, "detail", {{100, 100, 200, 200}}, red); // on top
         frame.as<IHostActiveView>()->setExtent(host::geometry::newEnvelope(70, 90, 230, 210));
     }
 

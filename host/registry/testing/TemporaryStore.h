@@ -3,24 +3,21 @@
 // removed afterwards with the previous setting restored.
 #pragma once
 
+#include "host/registry/testing/TemporaryFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace host::registry::testing {
 
 class TemporaryStore {
 public:
-    explicit TemporaryStore(bool seedFromBuild = true) {
+    explicit TemporaryStore(bool seedFromBuild = true) : dir_(folder_.path()) {
         namespace fs = std::filesystem;
         if (const char* old = std::getenv("PLOTVANE_HOME"))
             previous_ = old;
-        std::string pattern = (fs::temp_directory_path() / "plotvane-store-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary settings store");
-        dir_ = pattern;
         const char* build = std::getenv("PV_BUILD_STORE");
         if (seedFromBuild && build && *build && fs::is_directory(build)) {
             for (auto& e : fs::directory_iterator(build)) {
@@ -40,13 +37,12 @@ public:
             ::setenv("PLOTVANE_HOME", previous_->c_str(), 1);
         else
             ::unsetenv("PLOTVANE_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     const std::filesystem::path& path() const { return dir_; }
 
 private:
+    host::testing::TemporaryFolder folder_;
     std::filesystem::path dir_;
     std::optional<std::string> previous_;
 };

@@ -1,4 +1,4 @@
-#include "TestImages.h"
+#include "host/output/testing/TestImages.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -56,18 +56,6 @@ int run(const std::string& command, std::string* output) {
             output->append(buffer, n);
     int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pv_output_XXXXXX").string();
-    if (::mkdtemp(pattern.data()))
-        path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ec);
 }
 
 bool requireTool(const std::string& tool, const std::string& package) {

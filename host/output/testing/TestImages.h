@@ -1,4 +1,5 @@
-// Reading back what the exporters wrote: raster pixels and the verdict of standard tools.
+// Reading back what the exporters wrote, for every area's tests: raster pixels (the one PNG
+// reader) and the verdict of standard tools.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,11 @@ public:
     int height() const { return height_; }
     // Pixel at column x, row y (row 0 at the top).
     Rgb pixel(int x, int y) const;
+    // Pixel under the page point (x, y) in inches, y up, of a page pageHeight inches high
+    // drawn at dpi.
+    Rgb at(double x, double y, double pageHeight, double dpi) const {
+        return pixel(int(x * dpi), int((pageHeight - y) * dpi));
+    }
 
 private:
     int width_ = 0, height_ = 0;
@@ -34,18 +40,6 @@ bool near(const Rgb& a, const Rgb& b, int tolerance = 8);
 
 // Runs a shell command; returns its exit status and keeps its standard output.
 int run(const std::string& command, std::string* output = nullptr);
-
-// A fresh empty folder under the system's temporary folder, removed by the destructor.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // A raster image of the written file, for reading pixels: raster files themselves; PDF,
 // EPS, PostScript and SVG rendered at 72 dpi (1 px per point) by pdftoppm, Ghostscript or

@@ -1,5 +1,0 @@
-// Fontconfig keeps its configuration and font patterns for the life of the process (Pango's
-// font map holds them); they are caches, not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
