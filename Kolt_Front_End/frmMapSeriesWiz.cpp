@@ -791,7 +791,7 @@ void frmMapSeriesWiz::CreateSeries() {
         model::PutText(props.get(), &IOruMapSeriesProps::put_IndexFieldName, indexField);
 
         step = 9;
-        auto featureClass = need(layer->featureClass().get());
+        auto featureClass = Need(layer->featureClass());
         ComPtr<IHostFeatureCursor> cursor;
         LONG method = 2;
         auto filter = host::geodatabase::createQueryFilter();
@@ -802,7 +802,7 @@ void frmMapSeriesWiz::CreateSeries() {
             cursor = layer->search(filter, true);
         } else if (optTiles[1]->isChecked()) {
             method = 1;
-            auto selection = need(Require<IHostFeatureSelection>(layer)->selectionSet().get());
+            auto selection = Need(Require<IHostFeatureSelection>(layer)->selectionSet());
             cursor = Require<IHostFeatureCursor>(selection->search(filter.get(), true));
         } else {
             auto spatial = host::geodatabase::createSpatialFilter();

@@ -389,7 +389,14 @@ TEST_F(MapBookTest, CreateMapBookOpensTheWizardOnlyForAnEmptyBook) {
             model::AddContent(book().get(), MakeSeries({}).get());
         if (c.extraNode)
             tree().add("VodEded", "x", "x", 7);
+        bool opened = false;
+        if (!c.refused)
+            ui.answerModal([&](QWidget* dialog) {
+                opened = dialog->objectName() == "frmMapSeriesWiz";
+                return -1;
+            });
         command->onClick();
+        EXPECT_EQ(opened, !c.refused);
         std::vector<std::string> expected;
         if (c.refused)
             expected.push_back("You must remove the existing Map Series before adding another.");

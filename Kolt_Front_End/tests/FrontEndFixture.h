@@ -52,7 +52,7 @@ protected:
     void TearDown() override;
 
     // The sample document written to a file (the host opens it).
-    std::string WriteDocument();
+    virtual std::string WriteDocument();
     // Starts the host and opens the sample document.
     void StartHost();
     host::ComPtr<IOruMapSeries> MakeSeries(const SeriesSetup& setup);
