@@ -240,8 +240,8 @@ void frmExport::txtFilename_Change() {
 
 std::string frmExport::GetKvdName() {
     try {
-        auto templates = need(need(Application.get())->templates().get());
-        std::string path = templates->item(templates->count() - 1);
+        auto templates = need(Application.get())->templates();
+        std::string path = need(templates.get())->item(templates->count() - 1);
         auto at = LastSeparator(path);
         return at == std::string::npos ? path : path.substr(at + 1);
     } catch (...) {
@@ -480,7 +480,8 @@ void frmExport::SetOutputQuality(IHostActiveView* activeView, std::int32_t ratio
         SetRatio(view.get(), ratio);
     } else if (view.as<IHostPageLayout>()) {
         SetRatio(view.get(), ratio);
-        auto container = need(view.as<IHostGraphicsContainer>().get());
+        auto container = view.as<IHostGraphicsContainer>();
+        need(container.get());
         container->reset();
         while (auto element = container->next()) {
             if (auto frameElement = element.as<IHostDataFrameElement>())

@@ -109,7 +109,8 @@ ComPtr<IHostPropertyPage> frmExportPropDlg::CreatePropertyPage(IHostExporter* ex
         }
     }
     // With no page found this fails, as reading the class of nothing does.
-    auto source = need(found.as<IHostClassIdSource>().get());
+    auto source = found.as<IHostClassIdSource>();
+    need(source.get());
     std::string progId = CLSIDToProgID(source->classId()->value());
     return host::com::createByProgId<IHostPropertyPage>(progId);
 }
