@@ -1,5 +1,5 @@
-// The map grid generator's toolbar command. Its settings wizard and generator come with the
-// grid generator; until then a click opens nothing.
+// The map grid generator's toolbar command: a click shows a fresh grid wizard modally and
+// runs the settings it was finished with.
 #pragma once
 
 #include "Kolt_Front_End/CommandBase.h"
@@ -19,7 +19,7 @@ public:
         return "Create/Update Map Grid polygon feature classes in Plotvane";
     }
     std::int32_t bitmap() override;
-    void onClick() override {}
+    void onClick() override;
 };
 
 } // namespace kolt

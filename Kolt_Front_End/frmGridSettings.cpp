@@ -1,6 +1,867 @@
 #include "Kolt_Front_End/frmGridSettings.h"
+
+#include "Kolt_Front_End/ErrorHandling.h"
+#include "Kolt_Front_End/JqFilter.h"
+#include "Kolt_Front_End/ModelAccess.h"
+#include "Kolt_Front_End/modGeneralFunctions.h"
+#include "Kolt_Front_End/modGenerators.h"
+#include "Kolt_Front_End/modGlobals.h"
+#include "host/com/Bstr.h"
+#include "host/framework/CatalogDialog.h"
+#include "host/framework/UiService.h"
+#include "host/geodatabase/Geodatabase.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
 namespace kolt {
-void frmGridSettings::RunStandardGUI(const host::ComPtr<IHostApplication>&) {
-    throw host::Error(E_NOTIMPL, "RunStandardGUI", "Not implemented");
+
+using host::ComPtr;
+using host::com::need;
+namespace gdb = host::geodatabase;
+
+namespace {
+
+const char* const CRLF = "\r\n";
+const char* const NotSet = "<Not Set>";
+const char* const None = "<None>";
+
+QLabel* Text(const char* text, QWidget* parent, bool wrap = true) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(wrap);
+    return label;
 }
+
+QGroupBox* Frame(const char* name) {
+    auto* frame = new QGroupBox;
+    frame->setObjectName(name);
+    frame->setFlat(true);
+    return frame;
+}
+
+std::array<QRadioButton*, 2> Options(const char* name, const char* first, const char* second,
+                                     int chosen, QWidget* parent) {
+    std::array<QRadioButton*, 2> options{new QRadioButton(first, parent),
+                                         new QRadioButton(second, parent)};
+    auto* group = new QButtonGroup(parent);
+    for (int i = 0; i < 2; ++i) {
+        options[i]->setObjectName(QString("%1_%2").arg(name).arg(i));
+        group->addButton(options[i], i);
+    }
+    options[chosen]->setChecked(true);
+    return options;
+}
+
+QComboBox* List(const char* name, QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    return list;
+}
+
+std::string Selected(const QComboBox* list) { return list->currentText().toStdString(); }
+
+QPixmap NewLayerPicture() {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(Qt::black);
+    for (int i = 0; i <= 3; ++i) {
+        p.drawLine(2 + i * 4, 2, 2 + i * 4, 14);
+        p.drawLine(2, 2 + i * 4, 14, 2 + i * 4);
+    }
+    p.fillRect(10, 1, 5, 5, QColor(255, 160, 0));
+    return picture;
+}
+
+QPointer<frmGridSettings>& Shared() {
+    static QPointer<frmGridSettings> wizard;
+    return wizard;
+}
+
+} // namespace
+
+frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
+    setObjectName("frmGridSettings");
+
+    // Step 0: destination.
+    fraDestinationFeatureClass = Frame("fraDestinationFeatureClass");
+    {
+        auto* f = fraDestinationFeatureClass;
+        optLayerSource = Options("optLayerSource", "Use existing Layer:", "Create a new Layer:", 0, f);
+        cmbPolygonLayers = List("cmbPolygonLayers", f);
+        txtNewGridLayer = new QLineEdit(f);
+        txtNewGridLayer->setObjectName("txtNewGridLayer");
+        cmdSetNewGridLayer = new QToolButton(f);
+        cmdSetNewGridLayer->setObjectName("cmdSetNewGridLayer");
+        cmdSetNewGridLayer->setIcon(NewLayerPicture());
+        cmdSetNewGridLayer->setToolTip("Set new Grid Layer");
+        chkRemovePreviousGrids =
+            new QCheckBox("Clear existing grids.  This will delete all the current", f);
+        chkRemovePreviousGrids->setObjectName("chkRemovePreviousGrids");
+        chkRemoveEmpties =
+            new QCheckBox("Don't create empty grids.  A grid is considered empty", f);
+        chkRemoveEmpties->setObjectName("chkRemoveEmpties");
+        lstRequiredDataLayers = new QListWidget(f);
+        lstRequiredDataLayers->setObjectName("lstRequiredDataLayers");
+        auto* grid = new QGridLayout(f);
+        grid->addWidget(Text("The Map Grid creation process requires an existing polygon feature "
+                             "class in the Map Document.  The valid extent of this layer must "
+                             "cover the Grid area.",
+                             f),
+                        0, 0, 1, 3);
+        grid->addWidget(optLayerSource[0], 1, 0);
+        grid->addWidget(cmbPolygonLayers, 1, 1, 1, 2);
+        grid->addWidget(optLayerSource[1], 2, 0);
+        grid->addWidget(txtNewGridLayer, 2, 1);
+        grid->addWidget(cmdSetNewGridLayer, 2, 2);
+        grid->addWidget(chkRemovePreviousGrids, 3, 0, 1, 3);
+        grid->addWidget(Text("features in the feature class.", f), 4, 0, 1, 3);
+        grid->addWidget(chkRemoveEmpties, 5, 0, 1, 3);
+        grid->addWidget(Text("unless it contains features from at least one of the following "
+                             "selected layers:",
+                             f),
+                        6, 0, 1, 3);
+        grid->addWidget(lstRequiredDataLayers, 7, 0, 1, 3);
+    }
+    // Step 1: field roles.
+    fraAttributes = Frame("fraAttributes");
+    {
+        auto* f = fraAttributes;
+        cmbFieldID = List("cmbFieldID", f);
+        cmbFieldMapScale = List("cmbFieldMapScale", f);
+        cmbFieldRowNum = List("cmbFieldRowNum", f);
+        cmbFieldColNum = List("cmbFieldColNum", f);
+        auto* grid = new QGridLayout(f);
+        grid->addWidget(Text("Assign roles to field names.", f), 0, 0, 1, 2);
+        grid->addWidget(Text("REQUIRED: Each grid polygon feature requires an Identifier.  Select "
+                             "the Text field that will hold this ID.",
+                             f),
+                        1, 0, 1, 2);
+        grid->addWidget(Text("ID:", f), 2, 0);
+        grid->addWidget(cmbFieldID, 2, 1);
+        grid->addWidget(Text("OPTIONAL: Each grid polygon feature can have the generated Map "
+                             "Scale, Row Number and Column Number stored as well.  Select these "
+                             "numeric fields, as required.",
+                             f),
+                        3, 0, 1, 2);
+        grid->addWidget(Text("Map Scale:", f), 4, 0);
+        grid->addWidget(cmbFieldMapScale, 4, 1);
+        grid->addWidget(Text("Row Number:", f), 5, 0);
+        grid->addWidget(cmbFieldRowNum, 5, 1);
+        grid->addWidget(Text("Column Number:", f), 6, 0);
+        grid->addWidget(cmbFieldColNum, 6, 1);
+        grid->setRowStretch(7, 1);
+    }
+    // Step 2: scale and extent.
+    fraScaleStart = Frame("fraScaleStart");
+    {
+        auto* f = fraScaleStart;
+        optScaleSource = Options("optScaleSource", "Current Map Scale", "Manual Map Scale", 1, f);
+        lblCurrentMapScale = new QLabel(f);
+        lblCurrentMapScale->setObjectName("lblCurrentMapScale");
+        QFont bold = lblCurrentMapScale->font();
+        bold.setBold(true);
+        lblCurrentMapScale->setFont(bold);
+        txtManualMapScale = NumberBox("txtManualMapScale");
+        txtStartCoordX = NumberBox("txtStartCoordX");
+        txtStartCoordY = NumberBox("txtStartCoordY");
+        txtEndCoordX = NumberBox("txtEndCoordX");
+        txtEndCoordY = NumberBox("txtEndCoordY");
+        cmdDatasetExtentLL = new QPushButton("FClass Extent", f);
+        cmdDatasetExtentLL->setObjectName("cmdDatasetExtentLL");
+        cmdDatasetExtentLL->setToolTip("Extent of the Grid featureclass");
+        cmdMapExtentLL = new QPushButton("Current Extent", f);
+        cmdMapExtentLL->setObjectName("cmdMapExtentLL");
+        cmdMapExtentLL->setToolTip("Current Map Extent");
+        cmdLayersExtent = new QPushButton("All Layers", f);
+        cmdLayersExtent->setObjectName("cmdLayersExtent");
+        cmdLayersExtent->setToolTip("Extent of all Layers in Map");
+        auto* grid = new QGridLayout(f);
+        grid->addWidget(Text("Set the Scale / Size for each of the grids.", f), 0, 0, 1, 4);
+        grid->addWidget(optScaleSource[0], 1, 0);
+        grid->addWidget(Text("1 :", f, false), 1, 1);
+        grid->addWidget(lblCurrentMapScale, 1, 2, 1, 2);
+        grid->addWidget(optScaleSource[1], 2, 0);
+        grid->addWidget(Text("1 :", f, false), 2, 1);
+        grid->addWidget(txtManualMapScale, 2, 2, 1, 2);
+        grid->addWidget(Text("Set the Extent within which to create grids.", f), 3, 0, 1, 4);
+        grid->addWidget(Text("Starting Coordinate (LowerLeft):", f), 4, 0, 1, 2);
+        grid->addWidget(txtStartCoordX, 4, 2);
+        grid->addWidget(txtStartCoordY, 4, 3);
+        grid->addWidget(Text("Ending Coordinate (UpperRight):", f), 5, 0, 1, 2);
+        grid->addWidget(txtEndCoordX, 5, 2);
+        grid->addWidget(txtEndCoordY, 5, 3);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(cmdDatasetExtentLL);
+        buttons->addWidget(cmdMapExtentLL);
+        buttons->addWidget(cmdLayersExtent);
+        grid->addLayout(buttons, 6, 0, 1, 4);
+        grid->setRowStretch(7, 1);
+    }
+    // Step 3: the frame's size.
+    fraDataFrameSize = Frame("fraDataFrameSize");
+    {
+        auto* f = fraDataFrameSize;
+        optGridSize = Options("optGridSize", "Use the size of the current Data Frame in the Layout",
+                              "Specify the Data Frame size (in Layout Units)", 0, f);
+        lblCurrFrameName = new QLabel(f);
+        lblCurrFrameName->setObjectName("lblCurrFrameName");
+        QFont bold = lblCurrFrameName->font();
+        bold.setBold(true);
+        lblCurrFrameName->setFont(bold);
+        txtManualGridWidth = NumberBox("txtManualGridWidth");
+        txtManualGridHeight = NumberBox("txtManualGridHeight");
+        cmbGridSizeUnits = List("cmbGridSizeUnits", f);
+        auto* grid = new QGridLayout(f);
+        grid->addWidget(Text("Specify the Size / Shape of the Data Frame in the Layout.  This "
+                             "shape will be used with the Scale setting to determine the polygon "
+                             "Grid size in Map Units.",
+                             f),
+                        0, 0, 1, 2);
+        grid->addWidget(optGridSize[0], 1, 0, 1, 2);
+        grid->addWidget(Text("Frame Name:", f), 2, 0);
+        grid->addWidget(lblCurrFrameName, 2, 1);
+        grid->addWidget(optGridSize[1], 3, 0, 1, 2);
+        grid->addWidget(Text("Note: If you use this option, for best results you should also "
+                             "update the Data Frame size in the Layout to match.",
+                             f),
+                        4, 0, 1, 2);
+        grid->addWidget(Text("Width : ", f), 5, 0);
+        grid->addWidget(txtManualGridWidth, 5, 1);
+        grid->addWidget(Text("Height : ", f), 6, 0);
+        grid->addWidget(txtManualGridHeight, 6, 1);
+        grid->addWidget(Text("Units:", f), 7, 0);
+        grid->addWidget(cmbGridSizeUnits, 7, 1);
+        grid->setRowStretch(8, 1);
+    }
+    // Step 4: the identifier.
+    fraGridIDs = Frame("fraGridIDs");
+    {
+        auto* f = fraGridIDs;
+        auto* picture = new QWidget(f);
+        auto* cells = new QGridLayout(picture);
+        cells->setSpacing(2);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                auto* cell = new QLabel(picture);
+                cell->setFixedSize(34, 22);
+                cell->setAutoFillBackground(true);
+                QPalette palette = cell->palette();
+                bool red = r == 0 && c == 2;
+                palette.setColor(QPalette::Window, red ? QColor(220, 0, 0) : QColor(190, 190, 190));
+                palette.setColor(QPalette::WindowText, Qt::white);
+                cell->setPalette(palette);
+                if (red) {
+                    lblExampleID = cell;
+                    lblExampleID->setObjectName("lblExampleID");
+                    lblExampleID->setAlignment(Qt::AlignCenter);
+                    QFont font = lblExampleID->font();
+                    font.setBold(true);
+                    font.setStretch(QFont::Condensed);
+                    lblExampleID->setFont(font);
+                }
+                cells->addWidget(cell, r, c);
+            }
+        auto group = [f](const char* title, const char* text,
+                         const std::array<QRadioButton*, 2>& options) {
+            auto* box = new QGroupBox(title, f);
+            auto* layout = new QVBoxLayout(box);
+            if (text)
+                layout->addWidget(Text(text, box));
+            for (auto* option : options)
+                layout->addWidget(option);
+            return box;
+        };
+        optGridIDOrder = Options("optGridIDOrder", "Row - Column", "Column - Row", 0, f);
+        optStartingIDPosition = Options("optStartingIDPosition", "Top Left", "Lower Left", 0, f);
+        optRowIDType = Options("optRowIDType", "Alpha (A, B, C, ...)", "Numeric (0, 1, 2, ...)", 0, f);
+        optColIDType = Options("optColIDType", "Alpha (A, B, C, ...)", "Numeric (0, 1, 2, ...)", 1, f);
+        chkBreak = new QCheckBox("Use an Underscore as a Row/Column separator", f);
+        chkBreak->setObjectName("chkBreak");
+        auto* grid = new QGridLayout(f);
+        grid->addWidget(Text("Set the format for the Identifier.  The ID will be stored in the "
+                             "Text field specified earlier.",
+                             f),
+                        0, 0, 1, 2);
+        grid->addWidget(picture, 1, 0);
+        grid->addWidget(group("Identifier Order", "Set the order in which to construct the Identifier.",
+                              optGridIDOrder),
+                        1, 1);
+        grid->addWidget(group("Starting ID Position", "Set the position of the (1,1) or (A,A) grid.",
+                              optStartingIDPosition),
+                        2, 0, 1, 2);
+        grid->addWidget(group("Row ID Style", nullptr, optRowIDType), 3, 0);
+        grid->addWidget(group("Column ID Style", nullptr, optColIDType), 3, 1);
+        grid->addWidget(chkBreak, 4, 0, 1, 2);
+    }
+    for (QWidget* step : std::initializer_list<QWidget*>{fraDestinationFeatureClass, fraAttributes,
+                                                         fraScaleStart, fraDataFrameSize, fraGridIDs})
+        AddStep(step);
+
+    // Events. Choices made from code run their handlers too, as the platform's do.
+    auto on = [this](auto* sender, auto signal, const char* name, std::function<void()> f) {
+        QObject::connect(sender, signal, this, [this, name, f](auto&&...) { Guard(name, f); });
+    };
+    on(cmbPolygonLayers, &QComboBox::currentIndexChanged, "cmbPolygonLayers_Click",
+       [this] { cmbPolygonLayers_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        QObject::connect(optLayerSource[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                Guard("optLayerSource_Click", [this, i] { optLayerSource_Click(i); });
+        });
+        QObject::connect(optScaleSource[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                Guard("optScaleSource_Click", [this, i] { optScaleSource_Click(i); });
+        });
+        QObject::connect(optGridSize[i], &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                Guard("optGridSize_Click", [this] { optGridSize_Click(); });
+        });
+        for (auto* option : {optGridIDOrder[i], optStartingIDPosition[i], optRowIDType[i],
+                             optColIDType[i]})
+            QObject::connect(option, &QRadioButton::toggled, this, [this](bool on) {
+                if (on)
+                    Guard("BuildExampleID", [this] {
+                        BuildExampleID();
+                        SetControlsState();
+                    });
+            });
+    }
+    on(chkRemoveEmpties, &QCheckBox::toggled, "chkRemoveEmpties_Click",
+       [this] { SetControlsState(); });
+    on(lstRequiredDataLayers, &QListWidget::itemChanged, "lstRequiredDataLayers_Click",
+       [this] { SetControlsState(); });
+    for (auto* list : {cmbFieldID, cmbFieldRowNum, cmbFieldColNum, cmbFieldMapScale})
+        on(list, &QComboBox::currentIndexChanged, "cmbField_Click", [this] { SetControlsState(); });
+    on(chkBreak, &QCheckBox::toggled, "chkBreak_Click", [this] { BuildExampleID(); });
+    on(cmdSetNewGridLayer, &QToolButton::clicked, "cmdSetNewGridLayer_Click",
+       [this] { cmdSetNewGridLayer_Click(); });
+    on(cmdDatasetExtentLL, &QPushButton::clicked, "cmdDatasetExtentLL_Click",
+       [this] { cmdDatasetExtentLL_Click(); });
+    on(cmdMapExtentLL, &QPushButton::clicked, "cmdMapExtentLL_Click",
+       [this] { cmdMapExtentLL_Click(); });
+    on(cmdLayersExtent, &QPushButton::clicked, "cmdLayersExtent_Click",
+       [this] { cmdLayersExtent_Click(); });
+}
+
+frmGridSettings::~frmGridSettings() = default;
+
+// ---- loading ----------------------------------------------------------------------------
+
+void frmGridSettings::LoadSteps() {
+    int step = 0;
+    try {
+        step = 1;
+        auto doc = need(m_Application.get())->document();
+        step = 2;
+        resize(4935 / 15, 5665 / 15);
+        step = 3;
+        m_CurrentStep = 0;
+        step = 4;
+        LoadLayerLists();
+        step = 5;
+        LoadUnitsComboBox(cmbGridSizeUnits);
+        step = 6;
+        BuildExampleID();
+        step = 7;
+        lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
+        step = 8;
+        ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
+        if (need(map.get())->mapUnits() == 0) {
+            host::ui::service().message(
+                std::string("Error: The map has unknown units and therefore cannot calculate a "
+                            "Scale.") +
+                    CRLF + "Cannot create Map Grids at this time.",
+                "Create Map Grids", host::ui::Buttons::Ok, host::ui::Icon::Critical);
+            Unload();
+            return;
+        }
+        step = 9;
+        lblCurrentMapScale->setText(QString::fromStdString(FormatGrouped(map->mapScale(), 0)));
+        step = 10;
+        cmdMapExtentLL_Click();
+        step = 11;
+        ShowWizardStep(m_CurrentStep);
+        SetControlsState();
+        step = 12;
+        SetFormTopmost(this);
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
+                                        CurrentErrorDescription() + CRLF + CRLF +
+                                        "Attempting to continue the load...",
+                                    "Tessaro: Form_Load ");
+        try {
+            ShowWizardStep(m_CurrentStep);
+            SetControlsState();
+        } catch (...) {
+        }
+    }
+}
+
+void frmGridSettings::LoadLayerLists() {
+    auto doc = need(m_Application.get())->document();
+    ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
+    need(map.get());
+    std::vector<std::string> polygons, all;
+    for (int i = 0, n = map->layerCount(); i < n; ++i) {
+        auto layer = map->layer(i);
+        auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
+        if (!feature)
+            continue;
+        auto cls = feature->featureClass();
+        if (cls && cls->shapeType() == gdb::GeometryTypePolygon)
+            polygons.push_back(layer->name());
+        all.push_back(layer->name());
+    }
+    QSignalBlocker block(cmbPolygonLayers), blockList(lstRequiredDataLayers);
+    cmbPolygonLayers->clear();
+    lstRequiredDataLayers->clear();
+    cmbPolygonLayers->addItem(NotSet);
+    for (const auto& name : polygons)
+        AddSorted(cmbPolygonLayers, name, 1);
+    cmbPolygonLayers->setCurrentIndex(-1);
+    for (const auto& name : all) {
+        auto* item = new QListWidgetItem(QString::fromStdString(name));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        lstRequiredDataLayers->addItem(item);
+    }
+    lstRequiredDataLayers->sortItems();
+}
+
+// ---- handlers ---------------------------------------------------------------------------
+
+void frmGridSettings::cmbPolygonLayers_Click() {
+    if (cmbPolygonLayers->currentIndex() > 0) {
+        // Everything is read before a list changes, so a failure leaves them as they were.
+        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
+        ComPtr<IHostFields> fields = need(need(layer.get())->featureClass().get())->fields();
+        std::vector<std::string> texts, numbers;
+        for (int i = 0, n = need(fields.get())->fieldCount(); i < n; ++i) {
+            auto field = fields->field(i);
+            int type = field->type();
+            if (type == gdb::FieldTypeString)
+                texts.push_back(field->name());
+            else if (type >= gdb::FieldTypeSmallInteger && type <= gdb::FieldTypeDouble)
+                numbers.push_back(field->name());
+        }
+        QSignalBlocker a(cmbFieldColNum), b(cmbFieldID), c(cmbFieldMapScale), d(cmbFieldRowNum);
+        for (auto* list : {cmbFieldColNum, cmbFieldID, cmbFieldMapScale, cmbFieldRowNum})
+            list->clear();
+        for (auto* list : {cmbFieldRowNum, cmbFieldColNum, cmbFieldMapScale}) {
+            list->addItem(None);
+            for (const auto& name : numbers)
+                AddSorted(list, name, 1);
+            list->setCurrentIndex(0);
+        }
+        for (const auto& name : texts)
+            AddSorted(cmbFieldID, name, 0);
+        cmbFieldID->setCurrentIndex(-1);
+    }
+    SetControlsState();
+}
+
+void frmGridSettings::optLayerSource_Click(int index) {
+    if (index == 1) {
+        const std::pair<QComboBox*, const char*> roles[] = {{cmbFieldID, "GRID_ID"},
+                                                            {cmbFieldRowNum, "ROW_NUM"},
+                                                            {cmbFieldColNum, "COL_NUM"},
+                                                            {cmbFieldMapScale, "PLOTSCALE"}};
+        for (auto [list, field] : roles) {
+            QSignalBlocker block(list);
+            list->clear();
+            list->addItem(None);
+            list->addItem(field);
+            list->setCurrentIndex(1);
+        }
+    }
+    SetControlsState();
+}
+
+void frmGridSettings::optScaleSource_Click(int index) {
+    if (index == 0)
+        RefreshCurrentMapScale(lblCurrentMapScale);
+    SetControlsState();
+}
+
+void frmGridSettings::optGridSize_Click() {
+    lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
+    SetControlsState();
+}
+
+void frmGridSettings::BuildExampleID() {
+    bool topLeft = optStartingIDPosition[0]->isChecked();
+    std::string row = optRowIDType[0]->isChecked() ? (topLeft ? "A" : "C") : (topLeft ? "1" : "3");
+    std::string column = optColIDType[0]->isChecked() ? "C" : "3";
+    std::string separator = chkBreak->isChecked() ? "_" : "";
+    lblExampleID->setText(QString::fromStdString(optGridIDOrder[0]->isChecked()
+                                                     ? row + separator + column
+                                                     : column + separator + row));
+}
+
+int frmGridSettings::SkipForward(int step) {
+    // A new layer's fields are fixed: no field roles on the way forward.
+    return step == 1 && NewLayer() ? 2 : step;
+}
+
+// ---- validation -------------------------------------------------------------------------
+
+void frmGridSettings::ControlsState(int& phase) {
+    if (lblCurrentMapScale->text().isEmpty())
+        lblCurrentMapScale->setText("0");
+    phase = 0;
+    double manualScale = ReadNumber(txtManualMapScale);
+    double startX = ReadNumber(txtStartCoordX), startY = ReadNumber(txtStartCoordY);
+    double endX = ReadNumber(txtEndCoordX), endY = ReadNumber(txtEndCoordY);
+    double width = ReadNumber(txtManualGridWidth), height = ReadNumber(txtManualGridHeight);
+
+    phase = 1;
+    // The label is read whichever scale is chosen.
+    double currentScale = ReadNumber(lblCurrentMapScale->text());
+    bool manual = optScaleSource[1]->isChecked();
+    bool scaleOk = (!manual && currentScale > 0) || (manual && manualScale > 0);
+    bool specified = optGridSize[1]->isChecked();
+    bool frameOk = !specified || (width > 0 && height > 0);
+    bool newLayer = NewLayer();
+    bool layerOk = cmbPolygonLayers->currentIndex() > 0 ||
+                   (newLayer && !txtNewGridLayer->text().isEmpty());
+    bool idOk = cmbFieldID->currentIndex() >= 0;
+    bool anyChecked = false;
+    for (int i = 0; i < lstRequiredDataLayers->count(); ++i)
+        anyChecked = anyChecked || lstRequiredDataLayers->item(i)->checkState() == Qt::Checked;
+    bool emptiesOk = !chkRemoveEmpties->isChecked() || anyChecked;
+
+    phase = 2;
+    bool startOk = false, endOk = false, inDataset = false;
+    if (layerOk && !newLayer) {
+        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
+        inDataset = need(need(layer.get())->featureClass().get())->featureDataset() != nullptr;
+        if (!inDataset) {
+            startOk = endOk = true;
+        } else {
+            auto e = GetValidExtentForLayer(layer);
+            auto inside = [&](double x, double y) {
+                return e->xMin() <= x && x <= e->xMax() && e->yMin() <= y && y <= e->yMax();
+            };
+            startOk = inside(startX, startY);
+            endOk = inside(endX, endY) && endX > startX && endY > startY;
+        }
+    } else if (layerOk) {
+        startOk = endOk = true;
+    }
+    int rowIndex = cmbFieldRowNum->currentIndex(), columnIndex = cmbFieldColNum->currentIndex();
+    int scaleIndex = cmbFieldMapScale->currentIndex();
+    bool duplicates = (rowIndex > 0 && columnIndex == rowIndex) ||
+                      (rowIndex > 0 && scaleIndex == rowIndex) ||
+                      (columnIndex > 0 && scaleIndex == columnIndex);
+
+    phase = 3;
+    switch (m_CurrentStep) {
+    case 0:
+        cmdBack->setEnabled(false);
+        cmdNext->setEnabled(layerOk && emptiesOk);
+        cmdNext->setText("Next >");
+        cmbPolygonLayers->setEnabled(!newLayer);
+        break;
+    case 1:
+        cmdBack->setEnabled(true);
+        cmdNext->setEnabled(idOk && !duplicates);
+        for (auto* list : {cmbFieldID, cmbFieldRowNum, cmbFieldColNum, cmbFieldMapScale})
+            list->setEnabled(!newLayer);
+        break;
+    case 2:
+        cmdBack->setEnabled(true);
+        cmdNext->setEnabled(scaleOk && startOk && endOk);
+        cmdDatasetExtentLL->setEnabled(!newLayer && inDataset);
+        break;
+    case 3:
+        cmdBack->setEnabled(true);
+        cmdNext->setEnabled(frameOk);
+        cmdNext->setText("Next >");
+        break;
+    case 4:
+        cmdBack->setEnabled(true);
+        cmdNext->setEnabled(true);
+        cmdNext->setText("Finish");
+        break;
+    default:
+        cmdBack->setEnabled(false);
+        cmdNext->setEnabled(false);
+    }
+
+    phase = 4;
+    txtManualMapScale->setEnabled(manual);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtManualGridWidth, txtManualGridHeight,
+                                                      cmbGridSizeUnits})
+        w->setEnabled(specified);
+    SetTextColor(txtStartCoordX, startOk);
+    SetTextColor(txtStartCoordY, startOk);
+    SetTextColor(txtEndCoordX, endOk);
+    SetTextColor(txtEndCoordY, endOk);
+    if (manual)
+        SetTextColor(txtManualMapScale, scaleOk);
+    if (specified) {
+        SetTextColor(txtManualGridWidth, frameOk);
+        SetTextColor(txtManualGridHeight, frameOk);
+    }
+}
+
+// ---- extents ----------------------------------------------------------------------------
+
+void frmGridSettings::WriteExtent(const ComPtr<IHostEnvelope>& e) {
+    txtStartCoordX->setText(QString::fromStdString(FormatGrouped(e->xMin(), 2)));
+    txtStartCoordY->setText(QString::fromStdString(FormatGrouped(e->yMin(), 2)));
+    txtEndCoordX->setText(QString::fromStdString(FormatGrouped(e->xMax(), 2)));
+    txtEndCoordY->setText(QString::fromStdString(FormatGrouped(e->yMax(), 2)));
+    SetControlsState();
+}
+
+void frmGridSettings::cmdDatasetExtentLL_Click() {
+    if (cmbPolygonLayers->currentIndex() <= 0)
+        return;
+    auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
+    auto valid = GetValidExtentForLayer(layer);
+    auto e = host::geometry::newEnvelope(valid->xMin(), valid->yMin(), valid->xMax() - 100,
+                                         valid->yMax() - 100);
+    WriteExtent(e);
+}
+
+ComPtr<IHostEnvelope> frmGridSettings::ViewExtent(bool full) {
+    auto doc = need(m_Application.get())->document();
+    ComPtr<IHostActiveView> view = need(doc.get())->activeView();
+    if (ComPtr<IHostActiveView>(view).as<IHostPageLayout>()) {
+        auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
+        auto framed = model::Query<IHostDataFrameElement>(need(element.get()));
+        if (full) {
+            ComPtr<IHostDataFrame> shown = framed->dataFrame();
+            return model::Query<IHostActiveView>(need(shown.get()))->fullExtent();
+        }
+        return framed->mapBounds();
+    }
+    return full ? need(view.get())->fullExtent() : need(view.get())->extent();
+}
+
+void frmGridSettings::cmdMapExtentLL_Click() {
+    try {
+        WriteExtent(ViewExtent(false));
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::service().message(CurrentErrorDescription(), "cmdMapExtentLL");
+    }
+}
+
+void frmGridSettings::cmdLayersExtent_Click() {
+    try {
+        WriteExtent(ViewExtent(true));
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::service().message(CurrentErrorDescription(), "cmdLayersExtent_Click");
+    }
+}
+
+// ---- new layer --------------------------------------------------------------------------
+
+void frmGridSettings::cmdSetNewGridLayer_Click() {
+    int step = 0;
+    try {
+        step = 1;
+        auto dialog = host::framework::HostCatalogDialog::create();
+        dialog->setObjectFilter(host::com::makeObject<JqFilter>());
+        dialog->setTitle("Output feature class or shapefile");
+        bool confirmed = dialog->doModalSave(need(m_Application.get())->hWnd());
+        if (!confirmed) {
+            step = 2;
+            txtNewGridLayer->clear();
+        } else {
+            auto location = dialog->finalLocation();
+            std::string category =
+                QString::fromStdString(need(location.get())->category()).toUpper().toStdString();
+            std::string typed = dialog->name();
+            if (category == "FOLDER") {
+                step = 3;
+                std::string name = typed.find(".shp") == std::string::npos ? typed + ".shp" : typed;
+                txtNewGridLayer->setText(QString::fromStdString(location->fullName() + "/" + name));
+                m_NewLayerPath = txtNewGridLayer->text().toStdString();
+                m_NewLayerType = 0;
+                CheckNewShapefileName();
+            } else {
+                step = 4;
+                std::string path = location->fullName();
+                std::string name = location->name();
+                std::string package =
+                    path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
+                txtNewGridLayer->setText(QString::fromStdString(package));
+                m_NewLayerPath = package;
+                m_NewLayerDataset = name;
+                m_NewLayerName = typed;
+                m_NewLayerType = category == "PERSONAL GEODATABASE FEATURE DATASET" ? 1 : 2;
+            }
+        }
+        step = 5;
+        SetControlsState();
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::messageBox("cmdSetNewGridLayer_Click - " + std::to_string(step) + " - " +
+                             CurrentErrorDescription());
+    }
+}
+
+void frmGridSettings::CheckNewShapefileName() {
+    std::string path = txtNewGridLayer->text().toStdString();
+    if (!path.empty() && ShapefileExists(path)) {
+        host::ui::messageBox("Shape file name already being used!!!");
+        txtNewGridLayer->clear();
+    }
+}
+
+ComPtr<IHostFields> frmGridSettings::CreateGridFields() {
+    auto fields = gdb::createFields();
+    auto edit = model::Query<IHostFieldsEdit>(fields.get());
+    struct Spec {
+        const char* name;
+        const char* alias;
+        std::int32_t type;
+        bool nullable;
+        std::int32_t length, precision, scale;
+    };
+    const Spec specs[] = {{"OID", "Object ID", gdb::FieldTypeOID, false, 0, 0, 0},
+                          {"GRID_ID", "GridIdentifier", gdb::FieldTypeString, true, 50, 0, 0},
+                          {"ROW_NUM", "Row Number", gdb::FieldTypeInteger, true, 0, 0, 0},
+                          {"COL_NUM", "Column Number", gdb::FieldTypeInteger, true, 0, 0, 0},
+                          {"PLOTSCALE", "Plot Scale", gdb::FieldTypeDouble, true, 0, 18, 11}};
+    for (const auto& s : specs) {
+        auto field = gdb::createField();
+        auto f = model::Query<IHostFieldEdit>(field.get());
+        f->setName(s.name);
+        f->setAliasName(s.alias);
+        f->setType(s.type);
+        f->setIsNullable(s.nullable);
+        if (s.length)
+            f->setLength(s.length);
+        if (s.precision) {
+            f->setPrecision(s.precision);
+            f->setScale(s.scale);
+        }
+        edit->addField(field.get());
+    }
+    return fields;
+}
+
+// ---- finish -----------------------------------------------------------------------------
+
+void frmGridSettings::CollectGridSettings() {
+    auto settings = host::com::makeObject<clsCreateGrids>();
+    GridSettings = settings;
+    auto ok = [](HRESULT hr) { host::com::throwIfFailed(hr); };
+    auto text = [](const std::string& s) { return host::com::Bstr(s); };
+    ok(settings->put_IdentifierOrder(optGridIDOrder[0]->isChecked() ? Row_Column : Column_Row));
+    ok(settings->put_RowIDType(optRowIDType[0]->isChecked() ? Alphabetical : Numerical));
+    ok(settings->put_ColIDType(optColIDType[0]->isChecked() ? Alphabetical : Numerical));
+    ok(settings->put_IDStartPositionType(optStartingIDPosition[0]->isChecked() ? TopLeft
+                                                                               : LowerLeft));
+    double scale = 0;
+    if (optScaleSource[0]->isChecked()) {
+        scale = ReadNumber(lblCurrentMapScale->text());
+    } else {
+        scale = ReadNumber(txtManualMapScale);
+    }
+    ok(settings->put_MapScale(scale));
+    if (optGridSize[0]->isChecked()) {
+        auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
+        ComPtr<IHostGeometry> shape = need(element.get())->geometry();
+        ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
+        ok(settings->put_FrameWidthInPageUnits(box->width()));
+        ok(settings->put_FrameHeightInPageUnits(box->height()));
+    } else {
+        ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
+        ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));
+    }
+    if (optLayerSource[0]->isChecked()) {
+        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
+        ok(settings->putref_DestinationFeatureLayer(layer.get()));
+    }
+    ok(settings->put_StartingCoordinateLL_X(ReadNumber(txtStartCoordX)));
+    ok(settings->put_StartingCoordinateLL_Y(ReadNumber(txtStartCoordY)));
+    ok(settings->put_EndingCoordinateUR_X(ReadNumber(txtEndCoordX)));
+    ok(settings->put_EndingCoordinateUR_Y(ReadNumber(txtEndCoordY)));
+    ok(settings->put_UseUnderscore(chkBreak->isChecked() ? VARIANT_TRUE : VARIANT_FALSE));
+    ok(settings->put_FieldNameGridID(text(Selected(cmbFieldID)).get()));
+    if (cmbFieldRowNum->currentIndex() > 0)
+        ok(settings->put_FieldNameRowNum(text(Selected(cmbFieldRowNum)).get()));
+    if (cmbFieldColNum->currentIndex() > 0)
+        ok(settings->put_FieldNameColNum(text(Selected(cmbFieldColNum)).get()));
+    if (cmbFieldMapScale->currentIndex() > 0)
+        ok(settings->put_FieldNameScale(text(Selected(cmbFieldMapScale)).get()));
+    bool noEmpties = chkRemoveEmpties->isChecked();
+    ok(settings->put_NoEmptyGrids(noEmpties ? VARIANT_TRUE : VARIANT_FALSE));
+    if (noEmpties) {
+        ok(settings->ClearRequiredDataLayers());
+        for (int i = 0; i < lstRequiredDataLayers->count(); ++i)
+            if (lstRequiredDataLayers->item(i)->checkState() == Qt::Checked)
+                ok(settings->AddRequiredDataLayer(
+                    text(lstRequiredDataLayers->item(i)->text().toStdString()).get()));
+    }
+    ok(settings->put_RemoveCurrentGrids(chkRemovePreviousGrids->isChecked() ? VARIANT_TRUE
+                                                                             : VARIANT_FALSE));
+}
+
+void frmGridSettings::Finish() {
+    int step = 0;
+    try {
+        step = 1;
+        CollectGridSettings();
+        if (NewLayer()) {
+            step = 2;
+            auto fields = CreateGridFields();
+            step = 3;
+            ComPtr<IHostFeatureClass> created;
+            auto doc = need(m_Application.get())->document();
+            ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
+            if (m_NewLayerType == 0)
+                created = NewShapeFile(m_NewLayerPath, map, fields.get());
+            else if (m_NewLayerType == 1)
+                created = NewAccessFile(m_NewLayerPath, m_NewLayerDataset, m_NewLayerName,
+                                        fields.get());
+            step = 4;
+            if (!created)
+                throw host::Error(PV_E_SYSTEM, "cmdNext",
+                                  "Could not create the new output feature class.");
+            step = 5;
+            auto layer = host::carto::HostFeatureLayer::create();
+            layer->setFeatureClass(created);
+            model::Query<IHostLayer>(layer.get())
+                ->setName(model::Query<IHostRowClassInfo>(created.get())->aliasName());
+            need(map.get())->addLayer(model::Query<IHostLayer>(layer.get()));
+            host::com::throwIfFailed(GridSettings->putref_DestinationFeatureLayer(layer.get()));
+        }
+        step = 6;
+        hide();
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::messageBox("cmdNext_Click - " + std::to_string(step) + " - " +
+                             CurrentErrorDescription());
+        --m_CurrentStep;
+    }
+}
+
+// ---- the shared modeless wizard ---------------------------------------------------------
+
+frmGridSettings* frmGridSettings::SharedWizard() { return Shared().data(); }
+
+void frmGridSettings::RunStandardGUI(const ComPtr<IHostApplication>& app) {
+    if (!Shared())
+        Shared() = new frmGridSettings();
+    Shared()->ShowModeless(app);
+}
+
+void frmGridSettings::ReleaseSharedWizard() { delete Shared().data(); }
+
 } // namespace kolt

@@ -27,6 +27,11 @@ bool LoadedForm::Load() {
     return loaded_;
 }
 
+bool LoadedForm::Reload() {
+    loaded_ = false;
+    return Load();
+}
+
 void LoadedForm::Unload() {
     bool was = loaded_;
     loaded_ = false;

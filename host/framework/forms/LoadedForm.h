@@ -13,6 +13,8 @@ public:
 
     // Runs Form_Load unless it ran; false when the form is unloaded afterwards.
     bool Load();
+    // Runs Form_Load again, loaded or not; false when it unloaded the form.
+    bool Reload();
     // Runs Form_Unload and hides the form; loading again starts afresh.
     void Unload();
     bool loaded() const { return loaded_; }

@@ -1,0 +1,90 @@
+// The mechanics the generators' settings wizards share: steps shown one at a time with Back,
+// Next ("Finish" on the last step) and Cancel; number boxes that take only digits and one
+// point and count empty as 0; lists kept sorted with their placeholder first; the one
+// validation procedure with its phases; loading that may close the wizard again; and the
+// modeless opening owned by the host's main window.
+#pragma once
+
+#include "host/framework/Application.h"
+#include "host/framework/forms/LoadedForm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kolt {
+
+class WizardBase : public host::forms::LoadedForm {
+public:
+    explicit WizardBase(const char* caption);
+
+    host::ComPtr<IHostApplication> m_Application;
+
+    // The load steps, so a wizard can be filled before it is shown.
+    void Tickle();
+
+    QPushButton* cmdBack;
+    QPushButton* cmdNext;
+    QPushButton* cmdClose;
+    std::int16_t m_CurrentStep = 0;
+
+    // Navigation (the buttons' clicks).
+    void cmdNext_Click();
+    void cmdBack_Click();
+    void cmdClose_Click();
+
+    // Shows step (0 to the last) alone; any other number: "Invalid Step Value."
+    void ShowWizardStep(int step);
+    // Runs the validation; a failure is shown in a box titled with the phase it reached.
+    void SetControlsState();
+
+    // Sorted combo lists: entries after the first `fixed` ones in ascending order ignoring
+    // case.
+    static void AddSorted(QComboBox* list, const std::string& text, int fixed);
+    // A number box: empty is 0; the user's number format, grouping included.
+    static double ReadNumber(const QLineEdit* box);
+    static double ReadNumber(const QString& text);
+    static void SetTextColor(QLineEdit* box, bool ok);
+    // The page units of the document's layout as the one entry of list (selected).
+    void LoadUnitsComboBox(QComboBox* list);
+    // The focus map's scale as "#,###,##0", or "<Scale Unknown>".
+    void RefreshCurrentMapScale(QLabel* label);
+
+    // The shared modeless opening: the application, the load steps, the main window as
+    // owner, shown. A load that closed the wizard shows nothing.
+    void ShowModeless(const host::ComPtr<IHostApplication>& app);
+
+protected:
+    // The step frames, in order; the wizard adds them with AddStep.
+    QWidget* AddStep(QWidget* frame);
+    // A box of digits and one point whose every change validates.
+    QLineEdit* NumberBox(const char* name);
+    // Runs a handler through the host's wrapper: a failure is reported and the rest of the
+    // handler does not run.
+    void Guard(const char* name, const std::function<void()>& handler);
+
+    // What each wizard provides.
+    virtual void LoadSteps() = 0;                     // the load steps, reporting themselves
+    virtual void ControlsState(int& phase) = 0;       // the validation's phases
+    virtual int SkipForward(int step) { return step; } // the step Next lands on
+    virtual void Finish() = 0;                        // Next on the last step
+    virtual void ClearResults() = 0;                  // Cancel and unloading
+
+    void Form_Load() override { LoadSteps(); }
+    void Form_Unload() override;
+
+    int LastStep() const { return int(m_steps.size()) - 1; }
+
+private:
+    std::vector<QWidget*> m_steps;
+    QObject* m_keyFilter = nullptr;
+    QWidget* m_stepArea;
+};
+
+} // namespace kolt
