@@ -58,4 +58,18 @@ void SetPageNumber(IOruMapPage* page, std::int32_t number);
 bool EnablePage(IOruMapPage* page);
 void SetEnablePage(IOruMapPage* page, bool value);
 
+// Used by the panel's menus and the series dialogs.
+void RemovePage(IOruMapSeries* series, std::int32_t index);
+std::string IndexLayerName(IOruMapSeries* series);
+std::string IndexFieldName(IOruMapSeries* series);
+std::int32_t ExtentType(IOruMapSeries* series);
+double PageScale(IOruMapPage* page);
+void SetPageScale(IOruMapPage* page, double value);
+double PageRotation(IOruMapPage* page);
+void SetPageRotation(IOruMapPage* page, double value);
+DATE LastOutputted(IOruMapPage* page);
+void SetLastOutputted(IOruMapPage* page, DATE value);
+// The page draws itself; false when it failed (the page has told the user why).
+bool DrawPage(IOruMapPage* page, IHostDocument* doc, IOruMapSeries* series, bool refresh);
+
 } // namespace kolt::model
