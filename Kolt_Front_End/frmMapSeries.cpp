@@ -690,9 +690,9 @@ constexpr double OffPage = 9999999;
 void BringBackOnPage(const ComPtr<IHostElement>& element, IHostElementProperties* properties) {
     if (!MovedOffPage(properties))
         return;
-    auto geometry = need(element->geometry().get());
-    model::Query<IHostTransform>(geometry)->move(OffPage, OffPage);
-    element->setGeometry(ComPtr<IHostGeometry>(geometry));
+    ComPtr<IHostGeometry> geometry = element->geometry();
+    model::Query<IHostTransform>(need(geometry.get()))->move(OffPage, OffPage);
+    element->setGeometry(geometry);
     properties->setCustomProperty(host::com::Variant(false));
 }
 
@@ -715,7 +715,8 @@ bool frmMapSeries::TagItem(const ComPtr<IHostDocument>& doc, const std::string& 
         auto view = model::Query<IHostActiveView>(layout);
         auto display = view->screenDisplay();
         step = 2;
-        auto elements = need(selection->selectedElements().get());
+        ComPtr<IHostElementEnum> elements = selection->selectedElements();
+        need(elements.get());
         elements->reset();
         while (auto element = elements->next()) {
             auto text = element.as<IHostTextElement>();
@@ -726,7 +727,8 @@ bool frmMapSeries::TagItem(const ComPtr<IHostDocument>& doc, const std::string& 
             BringBackOnPage(element, properties.get());
             properties->setName(tag);
             step = 4;
-            auto area = need(element->queryBounds(display).get());
+            ComPtr<IHostEnvelope> area = element->queryBounds(display);
+            need(area.get());
             step = 5;
             if (tag == names::DATE_ELEMENT) {
                 text->setText(Today());
@@ -760,7 +762,8 @@ bool frmMapSeries::TagItemForPage(const ComPtr<IHostDocument>& doc, const std::s
         step = 1;
         auto layout = need(need(doc.get())->pageLayout().get());
         auto selection = model::Query<IHostGraphicsSelection>(layout);
-        auto elements = need(selection->selectedElements().get());
+        ComPtr<IHostElementEnum> elements = selection->selectedElements();
+        need(elements.get());
         elements->reset();
         step = 2;
         while (auto element = elements->next()) {
@@ -788,7 +791,8 @@ bool frmMapSeries::TagDataGraph(const ComPtr<IHostDocument>& doc, const std::str
         step = 1;
         auto layout = need(need(doc.get())->pageLayout().get());
         auto selection = model::Query<IHostGraphicsSelection>(layout);
-        auto elements = need(selection->selectedElements().get());
+        ComPtr<IHostElementEnum> elements = selection->selectedElements();
+        need(elements.get());
         elements->reset();
         step = 2;
         while (auto element = elements->next()) {
