@@ -177,4 +177,70 @@ bool IsReportedSaveFailure() {
     }
 }
 
+void RemovePage(IOruMapSeries* series, std::int32_t index) {
+    LONG i = index;
+    throwIfFailed(need(series)->RemovePage(&i));
+}
+
+namespace {
+std::string PropsText(IOruMapSeries* series, HRESULT (IOruMapSeriesProps::*get)(BSTR*)) {
+    host::com::Bstr text;
+    throwIfFailed((need(Query<IOruMapSeriesProps>(series).get())->*get)(text.put()));
+    return text.str();
+}
+} // namespace
+
+std::string IndexLayerName(IOruMapSeries* series) {
+    return PropsText(series, &IOruMapSeriesProps::get_IndexLayerName);
+}
+
+std::string IndexFieldName(IOruMapSeries* series) {
+    return PropsText(series, &IOruMapSeriesProps::get_IndexFieldName);
+}
+
+std::int32_t ExtentType(IOruMapSeries* series) {
+    LONG n = 0;
+    throwIfFailed(need(Query<IOruMapSeriesOptions>(series).get())->get_ExtentType(&n));
+    return n;
+}
+
+double PageScale(IOruMapPage* page) {
+    double v = 0;
+    throwIfFailed(need(page)->get_PageScale(&v));
+    return v;
+}
+
+void SetPageScale(IOruMapPage* page, double value) {
+    throwIfFailed(need(page)->put_PageScale(&value));
+}
+
+double PageRotation(IOruMapPage* page) {
+    double v = 0;
+    throwIfFailed(need(page)->get_PageRotation(&v));
+    return v;
+}
+
+void SetPageRotation(IOruMapPage* page, double value) {
+    throwIfFailed(need(page)->put_PageRotation(&value));
+}
+
+DATE LastOutputted(IOruMapPage* page) {
+    DATE v = 0;
+    throwIfFailed(need(page)->get_LastOutputted(&v));
+    return v;
+}
+
+void SetLastOutputted(IOruMapPage* page, DATE value) {
+    throwIfFailed(need(page)->put_LastOutputted(&value));
+}
+
+bool DrawPage(IOruMapPage* page, IHostDocument* doc, IOruMapSeries* series, bool refresh) {
+    IHostDocument* docArg = need(doc);
+    IOruMapSeries* seriesArg = need(series);
+    VARIANT_BOOL flag = Flag(refresh);
+    HRESULT hr = need(page)->DrawPage(&docArg, &seriesArg, &flag);
+    host::com::clearError();
+    return SUCCEEDED(hr);
+}
+
 } // namespace kolt::model

@@ -73,5 +73,18 @@ void SetEnablePage(IOruMapPage* page, bool value);
 // Inside a catch block: whether the failure comes from a model object's save, which shows
 // its own box (its error source is the member's name, "... - IPersistVariant_Save").
 bool IsReportedSaveFailure();
+// Used by the panel's menus and the series dialogs.
+void RemovePage(IOruMapSeries* series, std::int32_t index);
+std::string IndexLayerName(IOruMapSeries* series);
+std::string IndexFieldName(IOruMapSeries* series);
+std::int32_t ExtentType(IOruMapSeries* series);
+double PageScale(IOruMapPage* page);
+void SetPageScale(IOruMapPage* page, double value);
+double PageRotation(IOruMapPage* page);
+void SetPageRotation(IOruMapPage* page, double value);
+DATE LastOutputted(IOruMapPage* page);
+void SetLastOutputted(IOruMapPage* page, DATE value);
+// The page draws itself; false when it failed (the page has told the user why).
+bool DrawPage(IOruMapPage* page, IHostDocument* doc, IOruMapSeries* series, bool refresh);
 
 } // namespace kolt::model

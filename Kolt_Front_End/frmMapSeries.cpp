@@ -8,7 +8,20 @@
 #include "Kolt_Front_End/frmPrint.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "host/framework/UiService.h"
+#include "Kolt_Front_End/CreateMapBook.h"
+#include "Kolt_Front_End/ModalForm.h"
+#include "Kolt_Front_End/frmAnnotationDialog.h"
+#include "Kolt_Front_End/frmCreateIndex.h"
+#include "Kolt_Front_End/frmDeleteAnnotationDialog.h"
+#include "Kolt_Front_End/frmPageProperties.h"
+#include "Kolt_Front_End/frmSelectPages.h"
+#include "Kolt_Front_End/frmSeriesProperties.h"
+#include "Kolt_Front_End/frmTagIndexField.h"
+#include "Kolt_Front_End/modGlobals.h"
+#include "Kolt_Front_End/modSharedConstants.h"
+#include "host/carto/codes.h"
 #include "host/com/Variant.h"
+#include "host/framework/UiService.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -23,6 +36,8 @@ using host::ComPtr;
 using host::com::need;
 using host::forms::KeyedTree;
 using host::forms::TreeNode;
+using host::com::need;
+namespace names = modSharedConstants;
 
 namespace {
 
@@ -148,6 +163,67 @@ void frmMapSeries::MakeControls() {
     m_lstSorter = new host::forms::SortedList(this);
     m_lstSorter->setObjectName("lstSorter");
     m_lstSorter->hide();
+
+    auto makeMenu = [this](const char* heading, std::initializer_list<const char*> captions,
+                           void (frmMapSeries::*click)(int)) {
+        auto menu = std::make_unique<host::forms::PopupMenu>(this);
+        menu->menu()->setTitle(heading);
+        int index = 0;
+        for (const char* caption : captions) {
+            menu->add(caption, [this, click, index] { (this->*click)(index); });
+            ++index;
+        }
+        return menu;
+    };
+    m_mnuBook = makeMenu("Book",
+                         {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
+                         &frmMapSeries::mnuBook_Click);
+    m_mnuPage = makeMenu("Page",
+                         {"View Page", "-", "Delete Page", "-", "Disable Page", "-",
+                          "Print Page...", "Export Page..."},
+                         &frmMapSeries::mnuPage_Click);
+    m_mnuSeries = makeMenu("Series",
+                           {"Select/Enable Pages...",
+                            "-",
+                            "Tag as Date",
+                            "Tag as Title",
+                            "Tag as Page Number",
+                            "Tag with Index Layer Field...",
+                            "Tag to Show on this Page only",
+                            "Tag to Show on  all pages except this one.",
+                            "Tag Data Graph",
+                            "Clear Tag for Selected",
+                            "-",
+                            "Delete Series",
+                            "Delete Disabled Pages",
+                            "-",
+                            "Disable Series",
+                            "-",
+                            "Print Series...",
+                            "Export Series...",
+                            "Create Series Index...",
+                            "-",
+                            "Series Properties...",
+                            "Page Properties...",
+                            "-",
+                            "Convert Labels To Annotation...",
+                            "Delete Annotation Groups..."},
+                           &frmMapSeries::mnuSeries_Click);
+}
+
+host::forms::PopupMenu& frmMapSeries::mnuBook() {
+    Load();
+    return *m_mnuBook;
+}
+
+host::forms::PopupMenu& frmMapSeries::mnuPage() {
+    Load();
+    return *m_mnuPage;
+}
+
+host::forms::PopupMenu& frmMapSeries::mnuSeries() {
+    Load();
+    return *m_mnuSeries;
 }
 
 QWidget& frmMapSeries::picBook() {
@@ -183,6 +259,9 @@ void frmMapSeries::Unload() {
         OutputForm::Dispose(m_pExportFrame->form());
     m_pExportFrame = nullptr;
     m_pCurrentNode = {};
+    m_mnuBook.reset();
+    m_mnuPage.reset();
+    m_mnuSeries.reset();
     // The contents tab may have taken the tree out of picBook.
     delete m_tvwMapBook.data();
     delete m_lstSorter.data();
@@ -420,8 +499,475 @@ void frmMapSeries::ShowExporterDialog(const host::ComPtr<IHostApplication>& appl
     }
 }
 
-void frmMapSeries::PopupBookMenu() {}
-void frmMapSeries::PopupSeriesMenu() {}
-void frmMapSeries::PopupPageMenu() {}
+void frmMapSeries::PopupBookMenu() {
+    mnuBook().popup();
+}
+
+void frmMapSeries::PopupSeriesMenu() {
+    mnuSeries().setCaption(15, m_seriesSwitchCaption);
+    mnuSeries().popup();
+}
+
+void frmMapSeries::PopupPageMenu() {
+    mnuPage().setCaption(5, m_pageSwitchCaption);
+    mnuPage().popup();
+}
+
+void frmMapSeries::OpenPrinterDialog(IOruMapSeries* series, IUnknown* material) {
+    host::ComPtr<IUnknown> held(material);
+    ShowPrinterDialog(m_pApp, series, held);
+}
+
+void frmMapSeries::OpenExporterDialog(IOruMapSeries* series, IUnknown* material) {
+    host::ComPtr<IUnknown> held(material);
+    ShowExporterDialog(m_pApp, series, held);
+}
+
+void frmMapSeries::mnuBook_Click(int index) {
+    int step = 0;
+    try {
+        step = 1;
+        auto book = GetMapBookExtension(m_pApp);
+        if (!book)
+            return;
+        switch (index) {
+        case 0:
+            step = 2;
+            if (model::ContentCount(book.get()) > 0 || tvwMapBook().count() > 1) {
+                host::ui::messageBox(
+                    "You must remove the existing Map Series before adding another.");
+                return;
+            }
+            step = 3;
+            ShowMapSeriesWizard(m_pApp);
+            break;
+        case 2:
+            step = 4;
+            OpenPrinterDialog(nullptr, book.get());
+            break;
+        case 3:
+            step = 5;
+            OpenExporterDialog(nullptr, book.get());
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        ShowError("mnuBook_Click - ", step);
+    }
+}
+
+namespace {
+
+// What a deletion does to the viewed page's number: none once that page is gone, one less
+// when a page below it went.
+void KeepCurrentPage(IOruMapSeries* series, std::int32_t deleted) {
+    std::int32_t current = model::CurrentPageNumber(series);
+    if (current == -1)
+        return;
+    if (current == deleted)
+        model::SetCurrentPageNumber(series, -1);
+    else if (current > deleted)
+        model::SetCurrentPageNumber(series, current - 1);
+}
+
+} // namespace
+
+// The page's annotation groups and page-only elements go with it, those of the pages after
+// it move down a number; the caller renumbers the pages.
+void frmMapSeries::DeletePage(IOruMapSeries* series, std::int32_t index) {
+    const std::string n = std::to_string(std::int64_t(model::StartNumber(series)) + index);
+    DeletePageSpecificAnnotation(m_pApp, n);
+    DeletePageSpecificMapElements(m_pApp, n);
+    model::RemovePage(series, index);
+    KeepCurrentPage(series, model::StartNumber(series) + index);
+    tvwMapBook().remove(index + 3);
+    ReNumberPageSpecificAnnotation(m_pApp, n);
+    ReNumberPageSpecificMapElements(m_pApp, n);
+}
+
+void frmMapSeries::mnuPage_Click(int index) {
+    int step = 0;
+    try {
+        step = 1;
+        auto book = GetMapBookExtension(m_pApp);
+        if (!book)
+            return;
+        step = 2;
+        auto series = model::ContentItem(book.get(), 0);
+        need(series.get());
+        TreeNode node = tvwMapBook().nodeOf(m_pCurrentNode.item());
+        need(node.item());
+        std::int32_t i = node.tag().toInt32();
+        std::int32_t n = model::StartNumber(series.get()) + i;
+        switch (index) {
+        case 0:
+            step = 3;
+            ViewPage(m_pApp, series.get(), i);
+            step = 4;
+            ShowPageSpecificAnnotation(m_pApp, n);
+            break;
+        case 2:
+            step = 5;
+            m_pCurrentNode = {};
+            DeletePage(series.get(), i);
+            step = 6;
+            RenumberPages(series.get());
+            break;
+        case 4: {
+            step = 7;
+            auto page = model::Page(series.get(), i);
+            bool on = !model::EnablePage(need(page.get()));
+            model::SetEnablePage(page.get(), on);
+            node.setImage(on ? PageOn : PageOff);
+            break;
+        }
+        case 6:
+            step = 8;
+            OpenPrinterDialog(series.get(), model::Page(series.get(), i).get());
+            break;
+        case 7:
+            step = 9;
+            OpenExporterDialog(series.get(), model::Page(series.get(), i).get());
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        ShowError("mnuPage_Click - ", step);
+    }
+}
+
+void frmMapSeries::mnuSeries_Click(int index) {
+    static constexpr const char* NoTextSelected =
+        "You must have at least one Text Element selected in the Page Layout for tagging!!!";
+    static constexpr const char* NoElementSelected =
+        "You must have at least one Element selected in the Page Layout for tagging!!!";
+    int step = 0;
+    try {
+        step = 1;
+        auto book = GetMapBookExtension(m_pApp);
+        if (!book)
+            return;
+        step = 2;
+        auto series = model::ContentItem(book.get(), 0);
+        need(series.get());
+        auto doc = need(m_pApp.get())->document();
+        switch (index) {
+        case 0:
+            step = 3;
+            ShowModalForm<frmSelectPages>(m_pApp);
+            break;
+        case 2:
+        case 3:
+        case 4: {
+            step = 4;
+            const char* tag = index == 2   ? names::DATE_ELEMENT
+                              : index == 3 ? names::TITLE_ELEMENT
+                                           : names::PAGENUMBER_ELEMENT;
+            if (!TagItem(doc, tag, ""))
+                host::ui::messageBox(NoTextSelected);
+            break;
+        }
+        case 5:
+            step = 5;
+            TagWithIndexLayerField(series.get(), doc, step);
+            break;
+        case 6:
+        case 7: {
+            step = 6;
+            std::int32_t current = model::CurrentPageNumber(series.get());
+            if (current == -1) {
+                host::ui::messageBox("You must select a page first.");
+                return;
+            }
+            const char* tag =
+                index == 6 ? names::THISPAGEONLY_ELEMENT : names::ALLPAGESBUTTHIS_ELEMENT;
+            if (!TagItemForPage(doc, tag, std::to_string(current))) {
+                host::ui::messageBox(NoElementSelected);
+                return;
+            }
+            if (index == 7) {
+                step = 7;
+                auto page = model::Page(series.get(), current - model::StartNumber(series.get()));
+                model::DrawPage(need(page.get()), doc.get(), series.get(), false);
+                need(doc->activeView().get())->refresh();
+            }
+            break;
+        }
+        case 8:
+            step = 8;
+            if (!TagDataGraph(doc, names::DATAGRAPH_ELEMENT))
+                host::ui::messageBox("You must have at least DataGraph Element selected in the "
+                                     "Page Layout for tagging!!!");
+            break;
+        case 9:
+            step = 9;
+            ClearTagForSelected(doc);
+            break;
+        case 11:
+            step = 10;
+            DeleteSeries(book.get(), series.get());
+            break;
+        case 12: {
+            step = 11;
+            for (std::int32_t i = model::PageCount(series.get()) - 1; i >= 0; --i) {
+                auto page = model::Page(series.get(), i);
+                if (!model::EnablePage(need(page.get())))
+                    DeletePage(series.get(), i);
+            }
+            m_pCurrentNode = {};
+            step = 12;
+            RenumberPages(series.get());
+            break;
+        }
+        case 14: {
+            step = 13;
+            bool on = !model::EnableSeries(series.get());
+            model::SetEnableSeries(series.get(), on);
+            TreeNode node = tvwMapBook().nodeOf(m_pCurrentNode.item());
+            need(node.item());
+            node.setImage(on ? SeriesOn : SeriesOff);
+            break;
+        }
+        case 16:
+            step = 14;
+            OpenPrinterDialog(series.get(), nullptr);
+            break;
+        case 17:
+            step = 15;
+            OpenExporterDialog(series.get(), nullptr);
+            break;
+        case 18:
+            step = 16;
+            ShowModalForm<frmCreateIndex>(m_pApp);
+            break;
+        case 20:
+            step = 17;
+            ShowModalForm<frmSeriesProperties>(m_pApp);
+            break;
+        case 21:
+            step = 18;
+            ShowModalForm<frmPageProperties>(m_pApp);
+            break;
+        case 23:
+            step = 19;
+            ShowModalForm<frmAnnotationDialog>(m_pApp);
+            break;
+        case 24:
+            step = 20;
+            ShowModalForm<frmDeleteAnnotationDialog>(m_pApp);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        ShowError("mnuSeries_Click - ", step);
+    }
+}
+
+void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series,
+                                          const ComPtr<IHostDocument>& doc, int& step) {
+    step = 21;
+    auto frame = FindDataFrame(doc, model::DataFrameName(series));
+    if (!frame) {
+        host::ui::messageBox("Could not find map in mnuSeries_Click routine!!!");
+        return;
+    }
+    step = 22;
+    auto layer = FindLayer(model::IndexLayerName(series), frame);
+    if (!layer) {
+        host::ui::messageBox("Could not find index layer in mnuSeries_Click routine!!!");
+        return;
+    }
+    step = 23;
+    frmTagIndexField dialog;
+    auto featureClass = need(layer->featureClass().get());
+    dialog.InitializeList(model::Query<IHostRowClass>(featureClass)->fields().get());
+    host::ui::service().execModal(&dialog);
+    step = 24;
+    if (dialog.m_bCancel)
+        return;
+    int chosen = dialog.lstFields->currentRow();
+    if (chosen < 0) {
+        host::ui::messageBox("You did not pick a field to tag with!!!");
+        return;
+    }
+    step = 25;
+    std::string field = dialog.FieldName(chosen);
+    if (!TagItem(doc, names::EXTRAITEM_ELEMENT, field))
+        host::ui::messageBox(
+            "You must have at least one Text Element selected in the Page Layout for tagging!!!");
+}
+
+namespace {
+
+// Set only by drawing, as a Boolean; anything else reads as not moved.
+bool MovedOffPage(IHostElementProperties* properties) {
+    host::com::Variant v = properties->customProperty();
+    return v.vt() == VT_BOOL && v.toBool();
+}
+
+// Drawing hides page-only elements this far off the page.
+constexpr double OffPage = 9999999;
+
+// An element drawing has moved off the page comes back before its tag changes, so it does
+// not stay out of sight once the tag that would bring it back is gone.
+void BringBackOnPage(const ComPtr<IHostElement>& element, IHostElementProperties* properties) {
+    if (!MovedOffPage(properties))
+        return;
+    ComPtr<IHostGeometry> geometry = element->geometry();
+    model::Query<IHostTransform>(need(geometry.get()))->move(OffPage, OffPage);
+    element->setGeometry(geometry);
+    properties->setCustomProperty(host::com::Variant(false));
+}
+
+std::string Today() {
+    host::ui::Date d = host::ui::service().today();
+    return host::com::formatDate(host::com::makeDate(d.year, d.month, d.day), "mmm dd, yyyy");
+}
+
+} // namespace
+
+bool frmMapSeries::TagItem(const ComPtr<IHostDocument>& doc, const std::string& tag,
+                           const std::string& fieldName) {
+    bool tagged = false;
+    int step = 0;
+    try {
+        step = 1;
+        auto layout = need(need(doc.get())->pageLayout().get());
+        auto selection = model::Query<IHostGraphicsSelection>(layout);
+        auto graphics = model::Query<IHostGraphicsContainer>(layout);
+        auto view = model::Query<IHostActiveView>(layout);
+        auto display = view->screenDisplay();
+        step = 2;
+        ComPtr<IHostElementEnum> elements = selection->selectedElements();
+        need(elements.get());
+        elements->reset();
+        while (auto element = elements->next()) {
+            auto text = element.as<IHostTextElement>();
+            if (!text)
+                continue;
+            step = 3;
+            auto properties = model::Query<IHostElementProperties>(element.get());
+            BringBackOnPage(element, properties.get());
+            properties->setName(tag);
+            step = 4;
+            ComPtr<IHostEnvelope> area = element->queryBounds(display);
+            need(area.get());
+            step = 5;
+            if (tag == names::DATE_ELEMENT) {
+                text->setText(Today());
+            } else if (tag == names::TITLE_ELEMENT) {
+                text->setText("Title String");
+            } else if (tag == names::PAGENUMBER_ELEMENT) {
+                text->setText("PAGE #");
+            } else if (tag == names::EXTRAITEM_ELEMENT) {
+                text->setText(fieldName);
+                properties->setType(fieldName);
+            }
+            step = 6;
+            graphics->updateElement(element);
+            step = 7;
+            area->unionWith(element->queryBounds(display));
+            view->partialRefresh(host::carto::phaseGraphics, nullptr, area);
+            tagged = true;
+            step = 2;
+        }
+    } catch (...) {
+        ShowError("TagItem - ", step);
+    }
+    return tagged;
+}
+
+bool frmMapSeries::TagItemForPage(const ComPtr<IHostDocument>& doc, const std::string& tag,
+                                  const std::string& pageNumber) {
+    bool tagged = false;
+    int step = 0;
+    try {
+        step = 1;
+        auto layout = need(need(doc.get())->pageLayout().get());
+        auto selection = model::Query<IHostGraphicsSelection>(layout);
+        ComPtr<IHostElementEnum> elements = selection->selectedElements();
+        need(elements.get());
+        elements->reset();
+        step = 2;
+        while (auto element = elements->next()) {
+            if (tag != names::THISPAGEONLY_ELEMENT && tag != names::ALLPAGESBUTTHIS_ELEMENT)
+                continue;
+            step = 3;
+            auto properties = model::Query<IHostElementProperties>(element.get());
+            BringBackOnPage(element, properties.get());
+            properties->setName(tag);
+            properties->setType(pageNumber);
+            properties->setCustomProperty(host::com::Variant(false));
+            tagged = true;
+            step = 2;
+        }
+    } catch (...) {
+        ShowError("TagItemForPage - ", step);
+    }
+    return tagged;
+}
+
+bool frmMapSeries::TagDataGraph(const ComPtr<IHostDocument>& doc, const std::string& tag) {
+    bool tagged = false;
+    int step = 0;
+    try {
+        step = 1;
+        auto layout = need(need(doc.get())->pageLayout().get());
+        auto selection = model::Query<IHostGraphicsSelection>(layout);
+        ComPtr<IHostElementEnum> elements = selection->selectedElements();
+        need(elements.get());
+        elements->reset();
+        step = 2;
+        while (auto element = elements->next()) {
+            if (!element.as<IHostDataGraphElement>() || tag != names::DATAGRAPH_ELEMENT)
+                continue;
+            step = 3;
+            auto properties = model::Query<IHostElementProperties>(element.get());
+            BringBackOnPage(element, properties.get());
+            properties->setName(tag);
+            tagged = true;
+            step = 2;
+        }
+    } catch (...) {
+        ShowError("TagDataGraph - ", step);
+    }
+    return tagged;
+}
+
+void frmMapSeries::ClearTagForSelected(const ComPtr<IHostDocument>& doc) {
+    auto layout = need(need(doc.get())->pageLayout().get());
+    auto selection = model::Query<IHostGraphicsSelection>(layout);
+    auto graphics = model::Query<IHostGraphicsContainer>(layout);
+    for (int i = 0; i < selection->selectedCount(); ++i) {
+        ComPtr<IHostElement> element = selection->selectedElement(i);
+        auto properties = model::Query<IHostElementProperties>(need(element.get()));
+        std::string name = properties->name();
+        bool pageOnly =
+            name == names::THISPAGEONLY_ELEMENT || name == names::ALLPAGESBUTTHIS_ELEMENT;
+        // A page-only element drawing has hidden keeps its tag, so the next page brings it back.
+        if (!element.as<IHostTextElement>() && !(pageOnly && !MovedOffPage(properties.get())))
+            continue;
+        BringBackOnPage(element, properties.get());
+        properties->setName("");
+        properties->setType("");
+        graphics->updateElement(element);
+    }
+}
+
+void frmMapSeries::DeleteSeries(IRazIdoZure* book, IOruMapSeries* series) {
+    auto doc = need(m_pApp.get())->document();
+    auto view = model::Query<IHostActiveView>(need(need(doc.get())->focusMap().get()));
+    TurnOffClipping(series, m_pApp);
+    model::RemoveContent(book, 0);
+    m_pCurrentNode = {};
+    KeyedTree& tree = tvwMapBook();
+    tree.clearNodes();
+    tree.add("", "VodEded", "Map Book", BookOn);
+    RemoveIndicators(m_pApp);
+    view->refresh();
+}
 
 } // namespace kolt

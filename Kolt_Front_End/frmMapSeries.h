@@ -8,15 +8,18 @@
 #pragma once
 
 #include "Kolt_Back_End/IOruMapSeries.h"
+#include "Kolt_Back_End/IRazIdoZure.h"
 #include "host/framework/Application.h"
 #include "host/framework/FormFrame.h"
 #include "host/framework/forms/KeyedTree.h"
+#include "host/framework/forms/PopupMenu.h"
 #include "host/framework/forms/SortedList.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +53,8 @@ public:
     // position.
     void RenumberPages(IOruMapSeries* series);
 
-    // The right-click menus; their entries come with the panel menus, until then they open
-    // nothing. The captions the menus' switch entries take are kept.
+    // The right-click menus over the root, the series node and a page node; the switch
+    // entries show the captions the last node click chose.
     void PopupBookMenu();
     void PopupSeriesMenu();
     void PopupPageMenu();
@@ -65,6 +68,24 @@ public:
                            host::ComPtr<IUnknown>& material);
     void ShowExporterDialog(const host::ComPtr<IHostApplication>& application,
                             IOruMapSeries* series, host::ComPtr<IUnknown>& material);
+    // The menus' entries (1-based as the menu counts them; the handlers take the index
+    // from 0). Using one loads the form first.
+    host::forms::PopupMenu& mnuBook();
+    host::forms::PopupMenu& mnuPage();
+    host::forms::PopupMenu& mnuSeries();
+    void mnuBook_Click(int index);
+    void mnuPage_Click(int index);
+    void mnuSeries_Click(int index);
+
+    // Tagging the elements selected in the page layout; each is true when it tagged one.
+    // Text elements get the date, title, page-number or index-field tag:
+    bool TagItem(const host::ComPtr<IHostDocument>& doc, const std::string& tag,
+                 const std::string& fieldName);
+    // Any element shows on this page only, or on all pages but this one:
+    bool TagItemForPage(const host::ComPtr<IHostDocument>& doc, const std::string& tag,
+                        const std::string& pageNumber);
+    // Data graphs:
+    bool TagDataGraph(const host::ComPtr<IHostDocument>& doc, const std::string& tag);
 
     // The frame the print and export dialogs are shown in (made by the load).
     host::ComPtr<IHostFormFrame> ExportFrame() const { return m_pExportFrame; }
@@ -78,6 +99,15 @@ public:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void MakeControls();
+    void TagWithIndexLayerField(IOruMapSeries* series, const host::ComPtr<IHostDocument>& doc,
+                                int& step);
+    void ClearTagForSelected(const host::ComPtr<IHostDocument>& doc);
+    void DeleteSeries(IRazIdoZure* book, IOruMapSeries* series);
+    void DeletePage(IOruMapSeries* series, std::int32_t index);
+    // The menus' print and export entries: material null gives the series, a book the
+    // whole book, a page that page.
+    void OpenPrinterDialog(IOruMapSeries* series, IUnknown* material);
+    void OpenExporterDialog(IOruMapSeries* series, IUnknown* material);
 
     bool m_bLoaded = false;
     QPointer<QWidget> m_picBook;
@@ -89,6 +119,9 @@ private:
     float m_MouseButton = 0;
     std::string m_seriesSwitchCaption;
     std::string m_pageSwitchCaption;
+    std::unique_ptr<host::forms::PopupMenu> m_mnuBook;
+    std::unique_ptr<host::forms::PopupMenu> m_mnuPage;
+    std::unique_ptr<host::forms::PopupMenu> m_mnuSeries;
 };
 
 } // namespace kolt

@@ -5,6 +5,7 @@
 #include "Kolt_Front_End/_RazIdoZureExt.h"
 #include "Kolt_Front_End/modGlobals.h"
 #include "Kolt_Front_End/modSharedConstants.h"
+#include "host/carto/AnnotationConverter.h"
 #include "host/carto/codes.h"
 #include "host/com/Variant.h"
 #include "host/framework/FileSystem.h"
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kolt {
@@ -185,25 +187,80 @@ void RemoveClipElement(const ComPtr<IHostDocument>& doc) {
     }
 }
 
-void ShowPageSpecificAnnotation(const ComPtr<IHostApplication>& app, std::int32_t pageNumber) {
+std::int32_t LeadingPageNumber(std::string_view text) {
+    // The automation conversion rounds halves to even and raises an overflow.
+    return host::com::Variant(host::com::leadingNumber(text)).toInt32();
+}
+
+namespace {
+
+// The focus data frame of the document's active view.
+ComPtr<IHostDataFrame> FocusFrame(const ComPtr<IHostApplication>& app) {
+    auto doc = need(app.get())->document();
+    ComPtr<IHostDataFrame> frame = need(need(need(doc.get())->activeView().get())->focusMap().get());
+    return frame;
+}
+
+// The page text of a group name: what follows the last marker, or nothing.
+std::optional<std::string> PageSuffix(const std::string& name) {
+    const std::string marker = names::ANNO_PAGE_MARKER;
+    auto at = name.rfind(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return name.substr(at + marker.size());
+}
+
+} // namespace
+
+void CreatePageSpecificAnnotation(const ComPtr<IHostApplication>& app,
+                                  const ComPtr<IHostLayer>& layer, const std::string& pageNumber) {
     int step = 0;
     try {
         step = 1;
         auto doc = need(app.get())->document();
-        auto frame = need(need(need(doc.get())->activeView().get())->focusMap().get());
+        auto view = need(need(doc.get())->activeView().get());
+        auto frame = view->focusMap();
+        step = 2;
+        auto tracker = host::carto::HostCancelTracker::create();
+        auto converter = host::carto::HostAnnotationConverter::create();
+        step = 3;
+        converter->setup(frame, host::carto::annotationStorageDefaultGraphicsLayer,
+                         host::carto::annotationScopeCurrentExtent, true, tracker, nullptr);
+        step = 4;
+        auto featureLayer = need(layer.get()) ? layer.as<IFeatureLayer>() : nullptr;
+        if (!featureLayer) {
+            host::ui::messageBox("Warning, the following layer: '" + layer->name() +
+                                 "' is not a feature layer");
+            return;
+        }
+        step = 5;
+        converter->addFeatureLayer(featureLayer, layer->name() + names::ANNO_PAGE_MARKER + pageNumber,
+                                   nullptr, nullptr, false, false, false, false, false, "");
+        step = 6;
+        converter->convertLabels();
+        step = 7;
+        model::Query<IHostFeatureLayerDisplay>(featureLayer.get())->setDisplayLabels(false);
+        step = 8;
+        view->contentsChanged();
+        step = 9;
+        app->showDialog(2, host::com::Variant(true));
+    } catch (...) {
+        ShowError("CreatePageSpecificAnnotation - ", step);
+    }
+}
+
+void ShowPageSpecificAnnotation(const ComPtr<IHostApplication>& app, std::int32_t pageNumber) {
+    int step = 0;
+    try {
+        step = 1;
+        auto frame = FocusFrame(app);
         step = 2;
         auto groups = model::Query<IHostCompositeLayer>(need(frame->defaultGraphicsLayer().get()));
         step = 3;
-        const std::string marker = names::ANNO_PAGE_MARKER;
         for (int i = 0; i < groups->count(); ++i) {
             auto layer = need(groups->layer(i).get());
-            std::string name = layer->name();
-            auto at = name.rfind(marker);
-            if (at == std::string::npos)
-                continue;
-            double number =
-                std::nearbyint(host::com::leadingNumber(name.substr(at + marker.size())));
-            layer->setVisible(number == double(pageNumber));
+            if (auto suffix = PageSuffix(layer->name()))
+                layer->setVisible(LeadingPageNumber(*suffix) == pageNumber);
         }
     } catch (...) {
         ShowError("ShowPageSpecificAnnotation - ", step);
@@ -539,6 +596,101 @@ std::string FileNamePart(const std::string& pageName) {
         if (c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7f)
             c = '_';
     return part;
+}
+
+void DeletePageSpecificAnnotation(const ComPtr<IHostApplication>& app,
+                                  const std::string& pageNumber) {
+    int step = 0;
+    try {
+        step = 1;
+        auto frame = FocusFrame(app);
+        auto graphicsLayer = need(frame->defaultGraphicsLayer().get());
+        auto groups = model::Query<IHostCompositeLayer>(graphicsLayer);
+        auto deleter = model::Query<IHostAnnotationGroups>(graphicsLayer);
+        step = 2;
+        for (int i = groups->count() - 1; i >= 0; --i) {
+            std::string name = need(groups->layer(i).get())->name();
+            auto suffix = PageSuffix(name);
+            if (suffix && *suffix == pageNumber)
+                deleter->deleteGroup(name);
+        }
+    } catch (...) {
+        ShowError("DeletePageSpecificAnnotation - ", step);
+    }
+}
+
+void ReNumberPageSpecificAnnotation(const ComPtr<IHostApplication>& app,
+                                    const std::string& pageNumber) {
+    int step = 0;
+    try {
+        step = 1;
+        auto frame = FocusFrame(app);
+        auto groups = model::Query<IHostCompositeLayer>(need(frame->defaultGraphicsLayer().get()));
+        step = 2;
+        const std::int32_t deleted = LeadingPageNumber(pageNumber);
+        step = 3;
+        const std::string marker = names::ANNO_PAGE_MARKER;
+        for (int i = groups->count() - 1; i >= 0; --i) {
+            auto layer = need(groups->layer(i).get());
+            std::string name = layer->name();
+            auto suffix = PageSuffix(name);
+            if (!suffix)
+                continue;
+            std::int32_t number = LeadingPageNumber(*suffix);
+            if (number > deleted)
+                layer->setName(name.substr(0, name.rfind(marker)) + marker +
+                               std::to_string(std::int64_t(number) - 1));
+        }
+    } catch (...) {
+        ShowError("ReNumberPageSpecificAnnotation - ", step);
+    }
+}
+
+void DeletePageSpecificMapElements(const ComPtr<IHostApplication>& app,
+                                   const std::string& pageNumber) {
+    int step = 0;
+    try {
+        step = 1;
+        auto graphics = LayoutGraphics(need(app.get())->document());
+        std::vector<ComPtr<IHostElement>> listed;
+        graphics->reset();
+        step = 2;
+        while (auto element = graphics->next()) {
+            auto properties = model::Query<IHostElementProperties>(element.get());
+            if (properties->type() == pageNumber &&
+                properties->name() == names::THISPAGEONLY_ELEMENT)
+                listed.push_back(element);
+        }
+        step = 3;
+        DeleteAll(graphics, listed);
+    } catch (...) {
+        ShowError("DeletePageSpecificMapElements - ", step);
+    }
+}
+
+void ReNumberPageSpecificMapElements(const ComPtr<IHostApplication>& app,
+                                     const std::string& pageNumber) {
+    int step = 0;
+    try {
+        step = 1;
+        auto graphics = LayoutGraphics(need(app.get())->document());
+        std::vector<ComPtr<IHostElementProperties>> listed;
+        graphics->reset();
+        step = 2;
+        while (auto element = graphics->next()) {
+            auto properties = model::Query<IHostElementProperties>(element.get());
+            if (properties->name() != names::THISPAGEONLY_ELEMENT)
+                continue;
+            if (LeadingPageNumber(pageNumber) < LeadingPageNumber(properties->type()))
+                listed.push_back(properties);
+        }
+        step = 3;
+        for (const auto& properties : listed)
+            properties->setType(
+                std::to_string(std::int64_t(LeadingPageNumber(properties->type())) - 1));
+    } catch (...) {
+        ShowError("ReNumberPageSpecificMapElements - ", step);
+    }
 }
 
 } // namespace kolt

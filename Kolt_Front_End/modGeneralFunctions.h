@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <string_view>
 
 namespace kolt {
 
@@ -30,8 +31,32 @@ void RemoveIndicators(const host::ComPtr<IHostApplication>& app);
 void RemoveLabels(const host::ComPtr<IHostDocument>& doc);
 // The first mask element leaves the focus data frame's graphics; the graphics are redrawn.
 void RemoveClipElement(const host::ComPtr<IHostDocument>& doc);
+// Page-specific annotation groups live among the sub-layers of the focus data frame's
+// default graphics layer, named "<layer>_Anno_Page_<number>"; the text after the last
+// marker is the group's page. Page-only elements carry their page in their type text.
+
+// The number a page text starts with (blanks skipped, halves to even, 0 when none); one
+// beyond 32 bits throws DISP_E_OVERFLOW.
+std::int32_t LeadingPageNumber(std::string_view text);
+// The layer's labels in the focus data frame's current extent become the group of the page;
+// the layer's own labels are switched off.
+void CreatePageSpecificAnnotation(const host::ComPtr<IHostApplication>& app,
+                                  const host::ComPtr<IHostLayer>& layer,
+                                  const std::string& pageNumber);
 // Of the focus data frame's page-specific annotation groups only those of the page show.
 void ShowPageSpecificAnnotation(const host::ComPtr<IHostApplication>& app, std::int32_t pageNumber);
+// The groups whose page text equals pageNumber exactly go.
+void DeletePageSpecificAnnotation(const host::ComPtr<IHostApplication>& app,
+                                  const std::string& pageNumber);
+// After the page was deleted: groups of higher pages move down by one.
+void ReNumberPageSpecificAnnotation(const host::ComPtr<IHostApplication>& app,
+                                    const std::string& pageNumber);
+// The layout's this-page-only elements of the page go.
+void DeletePageSpecificMapElements(const host::ComPtr<IHostApplication>& app,
+                                   const std::string& pageNumber);
+// After the page was deleted: this-page-only elements of higher pages move down by one.
+void ReNumberPageSpecificMapElements(const host::ComPtr<IHostApplication>& app,
+                                     const std::string& pageNumber);
 
 // Print and export share these.
 // The pages of a series by index; with enabledOnly, those whose EnablePage is True.

@@ -39,6 +39,8 @@ std::string MapBookTest::WriteDocument() {
     builder.frameElement(frame)->setGeometry(geo::newEnvelope(1, 3, 7.5, 9.5));
     builder.addTileGrid(frame, "tiles", "Tiles", 3, 1, 100);
     frame.as<IHostActiveView>()->setExtent(geo::newEnvelope(0, 0, 300, 100));
+    if (extraContent)
+        extraContent(builder, frame);
     auto doc = builder.document();
     doc->setActiveView(doc->pageLayout().as<IHostActiveView>());
     std::string path = folder.file("sample.kvd");

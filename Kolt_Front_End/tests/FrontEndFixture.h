@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ protected:
     // Layout elements named exactly name.
     std::vector<host::ComPtr<IHostElement>> layoutElementsNamed(const std::string& name) const;
     double rotationOf(const host::ComPtr<IHostDataFrame>& frame) const;
+
+    // Runs on the sample document before it is written, to add what a test needs.
+    std::function<void(host::testing::DocumentBuilder&, const host::ComPtr<IHostDataFrame>&)>
+        extraContent;
 
     host::testing::ScriptedUi ui;
     host::testing::TemporaryFolder folder;

@@ -45,7 +45,8 @@ QAction* PopupMenu::action(int index) const {
 }
 
 std::string PopupMenu::caption(int index) const {
-    return action(index)->text().toStdString();
+    QAction* a = action(index);
+    return a->isSeparator() ? "-" : a->text().toStdString();
 }
 
 void PopupMenu::setCaption(int index, const std::string& caption) {

@@ -215,7 +215,7 @@ void killAtStep(const char* step) {
 
 // In a child process: one session inserts into and deletes from two shapefiles, then saves;
 // the child is killed at a step of the save (or, with no step, `delayUs` after it starts).
-void killedSave(const TempDir& dir, const char* step, int delayUs) {
+void killedSave(const TemporaryFolder& dir, const char* step, int delayUs) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
@@ -274,7 +274,7 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
                  {nullptr, 0, false},  {nullptr, 2000, false}, {nullptr, 20000, false}};
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step ? k.step : ("after " + std::to_string(k.delayUs) + " us").c_str());
-        TempDir dir;
+        TemporaryFolder dir;
         {
             auto ws = makeWorkspace(Store::Folder, dir);
             makeGrid(ws.get());
@@ -282,7 +282,7 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
         }
         killedSave(dir, k.step, k.delayUs);
         auto ws = makeWorkspace(Store::Folder, dir);
-        for (auto& e : fs::directory_iterator(dir.str())) {
+        for (auto& e : fs::directory_iterator(dir.path())) {
             std::string name = e.path().filename().string();
             EXPECT_FALSE(e.is_directory()) << name;
             EXPECT_EQ(name.find("_packed"), std::string::npos) << name;
@@ -293,8 +293,9 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
         auto second = search(fws->openFeatureClass("second").get(), "");
         EXPECT_EQ(first, second);
         EXPECT_TRUE(first == kNine || first == saved);
-        if (k.step)
+        if (k.step) {
             EXPECT_EQ(first, k.kept ? saved : kNine);
+        }
     }
 }
 
