@@ -1,7 +1,8 @@
 #include "host/output/HostPngExporter.h"
 
 #include "host/com/Error.h"
-#include "host/output/RasterEncoders.h"
+#include "host/output/PngStripEncoder.h"
+#include "host/output/WorkerPool.h"
 
 namespace host::output {
 
@@ -21,7 +22,7 @@ void HostPngCore::checkOption(const std::string& name, std::int32_t value) const
 }
 
 void HostPngCore::encode(cairo_surface_t* surface, FileSink& sink) {
-    encodePng(surface, sink, option(setting::compression), dpi());
+    encodePngStrips(surface, sink, option(setting::compression), dpi(), &WorkerPool::shared());
 }
 
 ComPtr<IHostExporter> createPngExporter() {

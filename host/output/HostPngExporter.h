@@ -1,4 +1,4 @@
-// PNG pages: the page drawn on an image surface, encoded by libpng.
+// PNG pages: the page drawn on an image surface, encoded in strips on the export pool.
 #pragma once
 
 #include "host/output/RasterExporter.h"

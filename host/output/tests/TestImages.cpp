@@ -81,8 +81,13 @@ std::string rasterized(const std::string& file, const std::string& folder) {
                   std::string(ext == ".eps" ? "-dEPSCrop " : "") +
                   "-sDEVICE=png16m -r72 -sOutputFile='" + out + "' '" + file + "'";
     else if (ext == ".svg")
-        // ImageMagick's own renderer maps one point to one pixel at 96.
-        command = "convert -density 96 'svg:" + file + "' 'PNG24:" + out + "'";
+        // One pixel per point. Where rsvg-convert is installed ImageMagick hands SVG to it
+        // (at 96 dpi whatever the density), so it is asked directly; otherwise ImageMagick's
+        // own renderer maps one point to one pixel at 96.
+        command = "if command -v rsvg-convert >/dev/null; then rsvg-convert -d 72 -p 72 -b white "
+                  "-f png -o '" +
+                  out + "' '" + file + "'; else convert -density 96 'svg:" + file +
+                  "' 'PNG24:" + out + "'; fi";
     else
         return file;
     return run(command) == 0 && fileExists(out) ? out : std::string();
