@@ -47,17 +47,47 @@ void filterRow(const unsigned char* source, int width, unsigned char* out) {
     }
 }
 
+// One deflate state per thread, kept between strips: a state is some 270 KiB, and made
+// afresh for every strip it would sit in each worker's allocator arena anyway.
+class Deflater {
+public:
+    ~Deflater() {
+        if (ready_)
+            deflateEnd(&z_);
+    }
+    z_stream& start(int level) {
+        int strategy = level <= 2 ? Z_RLE : Z_DEFAULT_STRATEGY;
+        if (ready_ && level == level_) {
+            if (deflateReset(&z_) == Z_OK)
+                return z_;
+        }
+        if (ready_)
+            deflateEnd(&z_);
+        ready_ = false;
+        z_ = z_stream{};
+        if (deflateInit2(&z_, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+            throw host::Error(E_OUTOFMEMORY, "HostPngExporter", "Cannot start the PNG encoder");
+        ready_ = true;
+        level_ = level;
+        return z_;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+    int level_ = -1;
+};
+
 // Filters and deflates rows [y0, y1) as raw deflate; the last strip finishes the stream,
 // the others end on a byte boundary with a full flush so the next strip can follow.
 void encodeStrip(const unsigned char* data, int width, int stride, int y0, int y1, bool last,
                  int level, Strip& strip) {
-    z_stream z{};
-    int strategy = level <= 2 ? Z_RLE : Z_DEFAULT_STRATEGY;
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
-        throw host::Error(E_OUTOFMEMORY, "HostPngExporter", "Cannot start the PNG encoder");
+    thread_local Deflater deflater;
+    z_stream& z = deflater.start(level);
     std::size_t rowBytes = 1 + std::size_t(width) * 3;
     strip.rawLength = rowBytes * std::size_t(y1 - y0);
-    strip.deflated.resize(deflateBound(&z, uLong(strip.rawLength)) + 64);
+    // Map strips shrink some tenfold; the buffer grows when one does not.
+    strip.deflated.resize(strip.rawLength / 8 + 1024);
     std::vector<unsigned char> row(rowBytes);
     z.next_out = strip.deflated.data();
     z.avail_out = uInt(strip.deflated.size());
@@ -82,7 +112,6 @@ void encodeStrip(const unsigned char* data, int width, int stride, int y0, int y
             status = Z_OK;
     }
     std::size_t produced = strip.deflated.size() - z.avail_out;
-    deflateEnd(&z);
     if (status != (last ? Z_STREAM_END : Z_OK))
         throw host::Error(E_OUTPUT_WRITEFAULT, "HostPngExporter", "PNG compression failed");
     strip.deflated.resize(produced);

@@ -4,11 +4,15 @@
 
 #include "host/output/HostExporter.h"
 
+#include <cstdlib>
+#include <memory>
+
 namespace host::output {
 
 class RasterCore : public ExporterCore {
 public:
     RasterCore(std::string name, std::string className, std::int32_t priority);
+    ~RasterCore() override;
 
     std::int32_t ratio() const { return option(setting::resampleRatio); }
     void ratio(std::int32_t value) { option(setting::resampleRatio, value); }
@@ -17,6 +21,15 @@ protected:
     cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) override;
     SurfaceKind kind() const override { return SurfaceKind::image; }
     void checkOption(const std::string& name, std::int32_t value) const override;
+
+private:
+    // One page of pixels, kept from page to page: a book's pages share their size, and a
+    // fresh page-sized block each time costs its page faults and lingers in the allocator.
+    struct FreeBytes {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeBytes> pixels_;
+    std::size_t pixelBytes_ = 0;
 };
 
 // The component of a raster kind: the exporter interfaces plus IHostOutputQuality.
