@@ -80,8 +80,10 @@ private:
 
 // Filters and deflates rows [y0, y1) as raw deflate; the last strip finishes the stream,
 // the others end on a byte boundary with a full flush so the next strip can follow.
-void encodeStrip(const unsigned char* data, int width, int stride, int y0, int y1, bool last,
-                 int level, Strip& strip) {
+void encodeStrip(const PngStripRows& rows, int width, int y0, int y1, bool last, int level,
+                 Strip& strip) {
+    int stride = 0;
+    const unsigned char* data = rows(y0, y1 - y0, stride);
     thread_local Deflater deflater;
     z_stream& z = deflater.start(level);
     std::size_t rowBytes = 1 + std::size_t(width) * 3;
@@ -94,7 +96,7 @@ void encodeStrip(const unsigned char* data, int width, int stride, int y0, int y
     std::uint32_t adler = std::uint32_t(adler32(0, nullptr, 0));
     int status = Z_OK;
     for (int y = y0; y < y1 && status == Z_OK; ++y) {
-        filterRow(data + std::size_t(y) * std::size_t(stride), width, row.data());
+        filterRow(data + std::size_t(y - y0) * std::size_t(stride), width, row.data());
         adler = std::uint32_t(adler32(adler, row.data(), uInt(rowBytes)));
         z.next_in = row.data();
         z.avail_in = uInt(rowBytes);
@@ -152,7 +154,20 @@ void encodePngStrips(cairo_surface_t* image, FileSink& sink, int level, double d
     int width = cairo_image_surface_get_width(image);
     int height = cairo_image_surface_get_height(image);
     int stride = cairo_image_surface_get_stride(image);
-    if (!data || width <= 0 || height <= 0)
+    if (!data)
+        throw host::Error(E_UNEXPECTED, "HostPngExporter", "No page to encode");
+    encodePngStrips(
+        width, height,
+        [&](int y0, int, int& rowStride) {
+            rowStride = stride;
+            return data + std::size_t(y0) * std::size_t(stride);
+        },
+        sink, level, dpi, pool);
+}
+
+void encodePngStrips(int width, int height, const PngStripRows& rows, FileSink& sink, int level,
+                     double dpi, WorkerPool* pool) {
+    if (width <= 0 || height <= 0)
         throw host::Error(E_UNEXPECTED, "HostPngExporter", "No page to encode");
     level = std::clamp(level, 0, 9);
 
@@ -161,7 +176,7 @@ void encodePngStrips(cairo_surface_t* image, FileSink& sink, int level, double d
     auto encodeOne = [&](std::size_t i) {
         int y0 = int(i) * pngStripRows;
         int y1 = std::min(height, y0 + pngStripRows);
-        encodeStrip(data, width, stride, y0, y1, i + 1 == count, level, strips[i]);
+        encodeStrip(rows, width, y0, y1, i + 1 == count, level, strips[i]);
     };
     if (pool)
         pool->parallelFor(count, encodeOne);

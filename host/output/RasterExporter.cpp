@@ -1,8 +1,7 @@
 #include "host/output/RasterExporter.h"
 
 #include "host/com/Error.h"
-
-#include <cstring>
+#include "host/output/PageReplay.h"
 
 namespace host::output {
 
@@ -12,7 +11,7 @@ RasterCore::RasterCore(std::string name, std::string className, std::int32_t pri
 }
 
 RasterCore::~RasterCore() {
-    // A page still open borrows the pixels: it goes first.
+    // A page still open goes before the exporter's parts it uses.
     drop();
 }
 
@@ -22,24 +21,45 @@ void RasterCore::checkOption(const std::string& name, std::int32_t value) const 
 }
 
 cairo_surface_t* RasterCore::openSurface(FileSink&, const PageSize& size) {
-    int width = int(size.widthPixels), height = int(size.heightPixels);
+    return createPageRecording(int(size.widthPixels), int(size.heightPixels));
+}
+
+void RasterCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {
+    int width = 0, height = 0;
+    recordingSize(recording, width, height);
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    if (stride <= 0)
-        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height); // its error
     std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    if (bytes > pixelBytes_ || bytes < pixelBytes_ / 2) {
-        pixels_.reset();
-        pixelBytes_ = 0;
-        pixels_.reset(static_cast<unsigned char*>(std::malloc(bytes)));
-        if (!pixels_)
-            return cairo_image_surface_create(CAIRO_FORMAT_RGB24, -1, -1); // an error surface
-        pixelBytes_ = bytes;
+    Pixels pixels;
+    {
+        std::lock_guard lock(pixelsMutex_);
+        for (auto it = freePixels_.begin(); it != freePixels_.end(); ++it)
+            if (it->second == bytes) {
+                pixels = std::move(it->first);
+                freePixels_.erase(it);
+                break;
+            }
     }
-    // Paper is white even where the drawing leaves a pixel untouched.
-    std::memset(pixels_.get(), 0xFF, bytes);
-    // The surface only borrows the block: the page's surface is gone before the next start.
-    return cairo_image_surface_create_for_data(pixels_.get(), CAIRO_FORMAT_RGB24, width, height,
-                                               stride);
+    if (!pixels) {
+        pixels.reset(static_cast<unsigned char*>(std::malloc(bytes)));
+        if (!pixels)
+            throw host::Error(E_OUTOFMEMORY, source(), "No memory for the page's pixels");
+    }
+    cairo_surface_t* image = cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24,
+                                                                 width, height, stride);
+    try {
+        replayPage(recording, image);
+        encode(image, sink);
+    } catch (...) {
+        cairo_surface_destroy(image);
+        throw;
+    }
+    cairo_surface_finish(image);
+    cairo_surface_destroy(image);
+    std::lock_guard lock(pixelsMutex_);
+    // Only one size is worth keeping: a different one replaces the old blocks.
+    if (!freePixels_.empty() && freePixels_.front().second != bytes)
+        freePixels_.clear();
+    freePixels_.emplace_back(std::move(pixels), bytes);
 }
 
 } // namespace host::output
