@@ -11,6 +11,7 @@
 //
 //   bench_drawpage [--pages N]     (pages sampled per book, default 20)
 // The model library is opened from PV_BUILD_LIB_DIR (default: the build's library folder).
+#include "BenchModel.h"
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
@@ -32,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,31 +61,9 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The model library, opened as a client opens it.
-class Model {
+class Model : public bench::Model {
 public:
-    Model() {
-        const char* dir = std::getenv("PV_BUILD_LIB_DIR");
-        std::string path = std::string(dir ? dir : PV_BENCH_LIB_DIR) + "/libKolt_Back_End.so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw std::runtime_error(std::string("cannot open ") + path + ": " + dlerror());
-        get_ = reinterpret_cast<PFN_DllGetClassObject>(dlsym(handle_, "DllGetClassObject"));
-        if (!get_)
-            throw std::runtime_error("no DllGetClassObject");
-    }
-    template <class I> ComPtr<I> create(REFCLSID clsid) {
-        ComPtr<IClassFactory> factory;
-        ComPtr<I> object;
-        if (FAILED(get_(clsid, IClassFactory::iid, factory.putVoid())) ||
-            FAILED(factory->CreateInstance(nullptr, I::iid, object.putVoid())))
-            throw std::runtime_error("cannot create a model object");
-        return object;
-    }
-
-private:
-    void* handle_ = nullptr;
-    PFN_DllGetClassObject get_ = nullptr;
+    Model() : bench::Model(PV_BENCH_LIB_DIR) {}
 };
 
 template <class I> ComPtr<I> query(IUnknown* object) {

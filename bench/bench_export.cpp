@@ -23,6 +23,7 @@ using host::ComPtr;
 #include <cairo-pdf.h>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <chrono>
@@ -347,7 +348,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir + "/direct");
 
     try {
-        GDALAllRegister();
+        // The data is written with the one driver the host itself registers.
+        RegisterOGRGeoPackage();
         Book book = makeBook();
         std::string gpkg = dir + "/book.gpkg";
         fs::remove(gpkg);

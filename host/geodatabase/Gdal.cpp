@@ -13,7 +13,10 @@ namespace host::geodatabase::detail {
 void ensureGdal() {
     static std::once_flag once;
     std::call_once(once, [] {
-        GDALAllRegister();
+        // Only the two formats workspaces open: registering every driver costs a few
+        // milliseconds and some 7 MiB in every process.
+        RegisterOGRGeoPackage();
+        RegisterOGRShape();
         // Quiet for every thread: GDAL's worker threads must not print either.
         CPLSetErrorHandler(CPLQuietErrorHandler);
         // A page cache large enough for a session's R-tree (MB), unless the user set one.

@@ -88,7 +88,7 @@ void ExporterCore::option(const std::string& name, std::int32_t value) {
     throw host::Error(E_INVALIDARG, className_, "Unknown option " + name);
 }
 
-std::uint32_t ExporterCore::start() {
+std::uint32_t ExporterCore::startWriting(const std::string& writePath) {
     // A page left open by a failed run is given up (its file removed), so the same
     // exporter can start again.
     job_.reset();
@@ -102,7 +102,7 @@ std::uint32_t ExporterCore::start() {
     size.heightPoints = (bounds_[3] - bounds_[1]) * 72.0 / resolution_;
 
     auto job = std::make_unique<Job>();
-    job->sink = std::make_unique<FileSink>(fileName_, className_);
+    job->sink = std::make_unique<FileSink>(writePath, className_);
     job->surface = openSurface(*job->sink, size);
     if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS)
         throw host::Error(E_OUTOFMEMORY, className_,
@@ -127,10 +127,10 @@ std::uint32_t ExporterCore::start() {
     return job_->hdc;
 }
 
-void ExporterCore::finish() {
+std::function<void()> ExporterCore::finishDrawing() {
     if (!job_)
         throw host::Error(E_UNEXPECTED, className_, "No export is started");
-    std::unique_ptr<Job> job = std::move(job_);
+    std::shared_ptr<Job> job = std::move(job_);
     cairo_status_t drawn = cairo_status(job->cairo);
     try {
         closeDeviceContext(job->hdc);
@@ -142,18 +142,24 @@ void ExporterCore::finish() {
     if (drawn != CAIRO_STATUS_SUCCESS)
         throw host::Error(E_FAIL, className_,
                           std::string("Drawing failed: ") + cairo_status_to_string(drawn));
-    encode(job->surface, *job->sink);
-    cairo_surface_finish(job->surface);
-    cairo_status_t written = cairo_surface_status(job->surface);
-    cairo_surface_destroy(job->surface);
-    job->surface = nullptr;
-    if (written != CAIRO_STATUS_SUCCESS && !job->sink->failed())
-        throw host::Error(E_OUTPUT_WRITEFAULT, className_,
-                          std::string("Cannot write \"") + fileName_ +
-                              "\": " + cairo_status_to_string(written));
-    // Reports the sink's own failure (and removes the file) when the write failed.
-    job->sink->close();
-    job->sink.reset();
+    // The job goes with the writer: dropped unrun, its sink removes the file.
+    return [this, job, path = fileName_] {
+        if (kind() == SurfaceKind::image)
+            encodeRecording(job->surface, *job->sink);
+        else
+            encode(job->surface, *job->sink);
+        cairo_surface_finish(job->surface);
+        cairo_status_t written = cairo_surface_status(job->surface);
+        cairo_surface_destroy(job->surface);
+        job->surface = nullptr;
+        if (written != CAIRO_STATUS_SUCCESS && !job->sink->failed())
+            throw host::Error(E_OUTPUT_WRITEFAULT, className_,
+                              std::string("Cannot write \"") + path +
+                                  "\": " + cairo_status_to_string(written));
+        // Reports the sink's own failure (and removes the file) when the write failed.
+        job->sink->close();
+        job->sink.reset();
+    };
 }
 
 void ExporterCore::drop() noexcept {

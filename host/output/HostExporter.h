@@ -40,8 +40,11 @@ public:
     double dpi() const { return resolution_; }
     void dpi(double value);
 
-    std::uint32_t start();
-    void finish();
+    std::uint32_t start() { return startWriting(fileName_); }
+    void finish() { finishDrawing()(); }
+    // The two halves of a page whose file is written later, at writePath.
+    std::uint32_t startWriting(const std::string& writePath);
+    std::function<void()> finishDrawing();
     void drop() noexcept;
 
     void restore(const std::string& keyPath);
@@ -63,6 +66,10 @@ protected:
     // Raster kinds write the finished image into the sink; vector kinds have nothing to do
     // beyond finishing the surface.
     virtual void encode(cairo_surface_t* surface, FileSink& sink) {}
+    // Raster kinds draw into a recording (openSurface gives one); this turns it into the
+    // file. It runs on any thread, for one page while the next is drawn, so it must read
+    // only what the exporter does not change while pages are written.
+    virtual void encodeRecording(cairo_surface_t* recording, FileSink& sink) {}
     // A value of an option that the exporter refuses (throws E_INVALIDARG).
     virtual void checkOption(const std::string& name, std::int32_t value) const {}
     const std::string& source() const { return className_; }
@@ -86,7 +93,7 @@ private:
 // kind answers (IHostOutputQuality, IHostExporterFormats).
 template <class Core, class... Extra>
 class HostExporterObject : public com::ComObject<com::NoModule, IHostExporter, IHostSettingsStore,
-                                                 IHostExporterEnd, Extra...>,
+                                                 IHostExporterEnd, IHostDeferredExport, Extra...>,
                            public Core {
 public:
     std::string name() const override { return Core::exporterName(); }
@@ -103,6 +110,10 @@ public:
     std::int32_t startExporting() override { return std::int32_t(Core::start()); }
     void finishExporting() override { Core::finish(); }
     void cleanup() override { Core::drop(); }
+    std::int32_t startDeferred(const std::string& writePath) override {
+        return std::int32_t(Core::startWriting(writePath));
+    }
+    std::function<void()> finishDeferred() override { return Core::finishDrawing(); }
     void finishAll() override { Core::drop(); }
     void restoreSettings(const std::string& keyPath) override { Core::restore(keyPath); }
     void storeSettings(const std::string& keyPath) override { Core::store(keyPath); }

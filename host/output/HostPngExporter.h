@@ -1,4 +1,4 @@
-// PNG pages: the page drawn on an image surface, encoded by libpng.
+// PNG pages: the page's recording replayed and encoded strip by strip on the export pool.
 #pragma once
 
 #include "host/output/RasterExporter.h"
@@ -12,6 +12,8 @@ public:
 
 protected:
     void encode(cairo_surface_t* surface, FileSink& sink) override;
+    // Each strip of the file replays its own band of the page: no page-sized block at all.
+    void encodeRecording(cairo_surface_t* recording, FileSink& sink) override;
     void checkOption(const std::string& name, std::int32_t value) const override;
 };
 

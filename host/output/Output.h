@@ -8,6 +8,7 @@
 #include "host/output/codes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,23 @@ struct IHostSettingsStore : IUnknown {
 
 protected:
     ~IHostSettingsStore() = default;
+};
+
+// Offered by our exporters: a page whose file is written later, possibly on another thread,
+// so the caller can draw the next page meanwhile.
+struct IHostDeferredExport : IUnknown {
+    PV_IID("{4F0B7E1C-3A57-4C2B-9D0E-7F64A1C2B8E5}");
+    // As startExporting, but the file is created at writePath (the caller renames it).
+    virtual std::int32_t startDeferred(const std::string& writePath) = 0;
+    // Closes the drawing (throws as finishExporting does when it failed) and returns the
+    // rest of finishExporting: writing the file, on any thread, once; it throws host::Error
+    // and leaves no file when that fails. Dropped unrun, it removes the file. Until it has
+    // run or been dropped the exporter must stay alive and unchanged; it may start the
+    // next page meanwhile.
+    virtual std::function<void()> finishDeferred() = 0;
+
+protected:
+    ~IHostDeferredExport() = default;
 };
 
 namespace host::output {

@@ -8,6 +8,7 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
+#include <gdal_frmts.h>
 #include <png.h>
 
 #include <atomic>
@@ -79,7 +80,12 @@ void encodePng(cairo_surface_t* image, FileSink& sink, int level, double dpi) {
 void encodeWithGdal(cairo_surface_t* image, FileSink& sink, const char* driverName,
                     const std::vector<std::string>& options, double dpi,
                     const std::string& source) {
-    std::call_once(gdalRegistered, [] { GDALAllRegister(); });
+    // The raster drivers come in with the first page that needs one.
+    std::call_once(gdalRegistered, [] {
+        GDALRegister_MEM();
+        GDALRegister_JPEG();
+        GDALRegister_GTiff();
+    });
     cairo_surface_flush(image);
     int width = cairo_image_surface_get_width(image);
     int height = cairo_image_surface_get_height(image);

@@ -1,14 +1,21 @@
-// What the raster exporters share: a white RGB image surface at the page's pixel size and
-// the resample ratio they keep among their options.
+// What the raster exporters share: the page drawn into a recording of a white RGB page at
+// its pixel size, turned into pixels when the file is written, and the resample ratio they
+// keep among their options.
 #pragma once
 
 #include "host/output/HostExporter.h"
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace host::output {
 
 class RasterCore : public ExporterCore {
 public:
     RasterCore(std::string name, std::string className, std::int32_t priority);
+    ~RasterCore() override;
 
     std::int32_t ratio() const { return option(setting::resampleRatio); }
     void ratio(std::int32_t value) { option(setting::resampleRatio, value); }
@@ -17,6 +24,19 @@ protected:
     cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) override;
     SurfaceKind kind() const override { return SurfaceKind::image; }
     void checkOption(const std::string& name, std::int32_t value) const override;
+    // Replays the recording into a page of pixels and hands it to encode().
+    void encodeRecording(cairo_surface_t* recording, FileSink& sink) override;
+
+private:
+    // Pages of pixels kept from page to page (one per page written at the same time): a
+    // book's pages share their size, and a fresh page-sized block each time costs its page
+    // faults and lingers in the allocator.
+    struct FreeBytes {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    using Pixels = std::unique_ptr<unsigned char, FreeBytes>;
+    std::mutex pixelsMutex_;
+    std::vector<std::pair<Pixels, std::size_t>> freePixels_;
 };
 
 // The component of a raster kind: the exporter interfaces plus IHostOutputQuality.

@@ -36,6 +36,9 @@ constexpr const char* resampleRatio = "ResampleRatio"; // 32-bit, raster exporte
 constexpr const char* format = "Format";               // 32-bit, PostScript: 0 EPS, 1 PS
 constexpr const char* quality = "Quality";             // 32-bit, JPEG 1..100
 constexpr const char* compression = "Compression";     // 32-bit, TIFF: 0 none, 1 LZW, 2 deflate
+// Settings of the export as a whole, under their own key.
+constexpr const char* outputKey = "Software\\Plotvane\\Output";
+constexpr const char* exportWorkers = "ExportWorkers"; // 32-bit, threads encoding pages
 } // namespace setting
 
 // Failure numbers (storage-style codes, so a caller can tell a missing folder from a full

@@ -1,0 +1,231 @@
+#include "host/output/PagePipeline.h"
+
+#include "host/com/Error.h"
+#include "host/output/codes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace host::output {
+
+namespace fs = std::filesystem;
+
+struct PagePipeline::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cancelled = false;
+};
+
+struct PagePipeline::Entry {
+    std::size_t page = 0;
+    std::string path;
+    std::string writePath;
+    std::function<void(const std::string&)> write; // moved to the worker that runs it
+    ComPtr<IUnknown> keep;                         // released on the calling thread
+    std::exception_ptr error;
+    bool done = false; // guarded by Shared::mutex
+};
+
+namespace {
+
+// Hidden, beside the real file (so the rename stays on one file system), and unique within
+// the process and among processes.
+std::string temporaryPath(const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    fs::path p(path);
+    std::string name = "." + p.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                       std::to_string(++serial) + ".part";
+    return (p.parent_path() / name).string();
+}
+
+// Errors name the file the user asked for, not the temporary one.
+std::exception_ptr naming(std::exception_ptr error, const std::string& writePath,
+                          const std::string& path) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const host::Error& e) {
+        std::string text = e.description();
+        for (std::size_t at; (at = text.find(writePath)) != std::string::npos;)
+            text.replace(at, writePath.size(), path);
+        return std::make_exception_ptr(host::Error(e.number(), e.source(), text));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void removeQuietly(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+} // namespace
+
+PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window)
+    : report_(std::move(report)), pool_(pool),
+      window_(window ? window : std::max<std::size_t>(1, 2 * pool.size())),
+      shared_(std::make_shared<Shared>()) {}
+
+PagePipeline::~PagePipeline() {
+    cancel();
+}
+
+void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
+                              const std::function<void(std::int32_t hdc)>& draw) {
+    com::need(exporter);
+    if (cancelled_)
+        throw host::Error(E_UNEXPECTED, "host_output", "The export was cancelled");
+    auto entry = std::make_shared<Entry>();
+    entry->page = next_++;
+    entry->path = path;
+    entry->writePath = temporaryPath(path);
+    entry->keep = ComPtr<IUnknown>(exporter);
+    auto deferred = ComPtr<IHostExporter>(exporter).as<IHostDeferredExport>();
+    try {
+        exporter->setExportFileName(path);
+        if (deferred) {
+            std::int32_t hdc = deferred->startDeferred(entry->writePath);
+            std::function<void()> finish;
+            try {
+                draw(hdc);
+                finish = deferred->finishDeferred();
+            } catch (...) {
+                exporter->cleanup();
+                throw;
+            }
+            entry->write = [finish = std::move(finish)](const std::string&) mutable {
+                auto run = std::move(finish);
+                run();
+            };
+        } else {
+            // Written here, under the temporary name all the same.
+            exporter->setExportFileName(entry->writePath);
+            try {
+                std::int32_t hdc = exporter->startExporting();
+                draw(hdc);
+                exporter->finishExporting();
+                exporter->cleanup();
+            } catch (...) {
+                exporter->cleanup();
+                exporter->setExportFileName(path);
+                throw;
+            }
+            exporter->setExportFileName(path);
+        }
+    } catch (...) {
+        // The page fails in its turn; the drawing of the next ones goes on.
+        entry->error = naming(std::current_exception(), entry->writePath, path);
+        removeQuietly(entry->writePath);
+    }
+    enqueue(std::move(entry));
+}
+
+void PagePipeline::submit(const std::string& path,
+                          std::function<void(const std::string& writePath)> write) {
+    auto entry = std::make_shared<Entry>();
+    entry->page = next_++;
+    entry->path = path;
+    entry->writePath = temporaryPath(path);
+    entry->write = std::move(write);
+    enqueue(std::move(entry));
+}
+
+void PagePipeline::enqueue(std::shared_ptr<Entry> entry) {
+    if (cancelled_)
+        throw host::Error(E_UNEXPECTED, "host_output", "The export was cancelled");
+    if (!entry->write) {
+        std::lock_guard lock(shared_->mutex);
+        entry->done = true; // failed already, or written here
+    }
+    entries_.push_back(entry);
+    if (entry->write)
+        pool_.post([shared = shared_, entry] {
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->cancelled) {
+                    entry->done = true;
+                    shared->changed.notify_all();
+                    return;
+                }
+            }
+            std::exception_ptr error;
+            try {
+                auto write = std::move(entry->write);
+                // The writer (and what it holds of the exporter) is gone before the page
+                // counts as done.
+                write(entry->writePath);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(shared->mutex);
+            entry->error = error;
+            entry->done = true;
+            shared->changed.notify_all();
+        });
+    report(true, window_ - 1);
+}
+
+void PagePipeline::poll() {
+    report(false, 0);
+}
+
+void PagePipeline::finish() {
+    report(true, 0);
+}
+
+void PagePipeline::report(bool wait, std::size_t keep) {
+    while (!cancelled_ && !entries_.empty()) {
+        std::shared_ptr<Entry> entry = entries_.front();
+        {
+            std::unique_lock lock(shared_->mutex);
+            if (!entry->done) {
+                if (!wait || entries_.size() <= keep)
+                    return;
+                shared_->changed.wait(lock, [&] { return entry->done; });
+            }
+        }
+        entries_.pop_front();
+        Done done{entry->page, entry->path, entry->error};
+        if (done.error) {
+            done.error = naming(done.error, entry->writePath, entry->path);
+            removeQuietly(entry->writePath);
+        } else if (std::rename(entry->writePath.c_str(), entry->path.c_str()) != 0) {
+            int error = errno;
+            removeQuietly(entry->writePath);
+            done.error = std::make_exception_ptr(host::Error(
+                E_OUTPUT_WRITEFAULT, "host_output",
+                "Cannot put \"" + entry->path + "\" in place: " + std::strerror(error)));
+        }
+        entry->keep.reset();
+        report_(done);
+    }
+}
+
+void PagePipeline::cancel() {
+    if (cancelled_)
+        return;
+    cancelled_ = true;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->cancelled = true;
+        shared_->changed.wait(lock, [&] {
+            for (auto& e : entries_)
+                if (!e->done)
+                    return false;
+            return true;
+        });
+    }
+    // Every worker is done with the entries; what they still hold goes here, on this thread.
+    for (auto& e : entries_) {
+        e->write = nullptr;
+        e->keep.reset();
+        removeQuietly(e->writePath);
+    }
+    entries_.clear();
+}
+
+} // namespace host::output

@@ -1,0 +1,75 @@
+// Pages of an export run written on the export pool while the calling thread draws the
+// next ones. The calling thread draws each page (so host objects never leave it); a worker
+// writes its file under a temporary name beside the real one; the calling thread, in the
+// order the pages were given, renames each finished file into place and only then reports
+// it. A page that fails is reported as failed and the others go on; a cancel leaves only
+// the files already reported.
+#pragma once
+
+#include "host/output/Output.h"
+#include "host/output/WorkerPool.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace host::output {
+
+class PagePipeline {
+public:
+    struct Done {
+        std::size_t page = 0;     // 0 for the first page given, and so on
+        std::string path;         // the file, in place unless error is set
+        std::exception_ptr error; // what failed; no file is left for the page then
+    };
+    using Report = std::function<void(const Done&)>;
+
+    // report is called on the calling thread, from the calls below, once per page in order.
+    // At most window pages wait or are written at a time (0: twice the pool, at least 1), so
+    // memory stays flat however long the book.
+    explicit PagePipeline(Report report, WorkerPool& pool = WorkerPool::shared(),
+                          std::size_t window = 0);
+    // Cancels what is not yet reported.
+    ~PagePipeline();
+    PagePipeline(const PagePipeline&) = delete;
+    PagePipeline& operator=(const PagePipeline&) = delete;
+
+    // A page through an exporter: the exporter's page starts at a temporary name, draw(hdc)
+    // draws it here, and a worker finishes the file. An exporter that cannot defer is
+    // finished here. The exporter is held until the page is reported; it must not be
+    // reconfigured meanwhile, except for its file name.
+    void exportPage(IHostExporter* exporter, const std::string& path,
+                    const std::function<void(std::int32_t hdc)>& draw);
+    // A page whose file write(writePath) makes on a worker; path is where it belongs.
+    void submit(const std::string& path, std::function<void(const std::string& writePath)> write);
+    // Reports the pages finished so far, without waiting.
+    void poll();
+    // Waits for every page given and reports it.
+    void finish();
+    // Drops the pages not yet started, waits for those being written and removes every file
+    // not yet reported. No more reports follow; the pipeline takes no more pages.
+    void cancel();
+    bool cancelled() const { return cancelled_; }
+
+private:
+    struct Entry;
+    struct Shared;
+    void enqueue(std::shared_ptr<Entry> entry);
+    // Reports finished pages from the front; with wait, until at most keep remain.
+    void report(bool wait, std::size_t keep);
+
+    Report report_;
+    WorkerPool& pool_;
+    std::size_t window_;
+    std::size_t next_ = 0;
+    bool cancelled_ = false;
+    std::shared_ptr<Shared> shared_;
+    std::deque<std::shared_ptr<Entry>> entries_;
+};
+
+} // namespace host::output

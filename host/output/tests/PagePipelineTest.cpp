@@ -1,0 +1,269 @@
+#include "TestImages.h"
+
+#include "host/com/Error.h"
+#include "host/output/DeviceContexts.h"
+#include "host/output/FileSink.h"
+#include "host/output/PagePipeline.h"
+#include "host/output/Painter.h"
+#include "host/output/RasterEncoders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace host::output;
+using namespace host::output::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string content(4096, 'x');
+
+// Writes a page in two halves with a pause between, so a stop in the middle would show.
+void writeSlowly(const std::string& path, std::chrono::milliseconds pause) {
+    std::ofstream out(path, std::ios::binary);
+    out << content.substr(0, content.size() / 2) << std::flush;
+    std::this_thread::sleep_for(pause);
+    out << content.substr(content.size() / 2);
+    if (!out)
+        throw host::Error(E_FAIL, "test", "write failed");
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string pageName(std::size_t i) {
+    return "page_" + std::to_string(100 + i) + ".txt";
+}
+
+TEST(PagePipeline, ReportsPagesInBookOrderWhateverOrderTheyFinishIn) {
+    TempFolder folder;
+    WorkerPool pool(4);
+    std::vector<std::size_t> order;
+    std::atomic<bool> lastOfFourWritten{false};
+    std::atomic<bool> firstWasLate{false};
+    PagePipeline pipeline(
+        [&](const PagePipeline::Done& done) {
+            EXPECT_FALSE(done.error);
+            // In place and complete when reported.
+            EXPECT_EQ(readAll(done.path), content);
+            order.push_back(done.page);
+        },
+        pool, 8);
+    for (std::size_t i = 0; i < 12; ++i)
+        pipeline.submit(folder.file(pageName(i)), [&, i](const std::string& writePath) {
+            if (i == 0) {
+                // The first page waits until the fourth has been written.
+                for (int n = 0; n < 2000 && !lastOfFourWritten; ++n)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                firstWasLate = lastOfFourWritten.load();
+            }
+            writeSlowly(writePath, std::chrono::milliseconds(i % 3));
+            if (i == 3)
+                lastOfFourWritten = true;
+        });
+    pipeline.finish();
+    EXPECT_TRUE(firstWasLate);
+    std::vector<std::size_t> expected(12);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(filesIn(folder.path()).size(), 12u); // nothing temporary left
+}
+
+TEST(PagePipeline, AFailedPageIsReportedForItselfAndTheRestAreWritten) {
+    TempFolder folder;
+    WorkerPool pool(3);
+    std::vector<std::size_t> failed, written;
+    std::string failure;
+    PagePipeline pipeline(
+        [&](const PagePipeline::Done& done) {
+            if (done.error) {
+                failed.push_back(done.page);
+                try {
+                    std::rethrow_exception(done.error);
+                } catch (const host::Error& e) {
+                    failure = e.description();
+                }
+                EXPECT_FALSE(fileExists(done.path));
+            } else {
+                written.push_back(done.page);
+                EXPECT_EQ(readAll(done.path), content);
+            }
+        },
+        pool);
+    for (std::size_t i = 0; i < 6; ++i)
+        pipeline.submit(folder.file(pageName(i)), [i](const std::string& writePath) {
+            writeSlowly(writePath, std::chrono::milliseconds(1));
+            if (i == 2)
+                throw host::Error(E_FAIL, "test", "Cannot write \"" + writePath + "\"");
+        });
+    pipeline.finish();
+    EXPECT_EQ(failed, std::vector<std::size_t>{2});
+    EXPECT_EQ(written, (std::vector<std::size_t>{0, 1, 3, 4, 5}));
+    // The message names the page's own file, not the temporary one.
+    EXPECT_EQ(failure, "Cannot write \"" + folder.file(pageName(2)) + "\"");
+    EXPECT_EQ(filesIn(folder.path()).size(), 5u);
+}
+
+TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
+    for (unsigned threads : {0u, 3u}) {
+        TempFolder folder;
+        WorkerPool pool(threads);
+        std::set<std::string> reported;
+        PagePipeline* running = nullptr;
+        PagePipeline pipeline(
+            [&](const PagePipeline::Done& done) {
+                ASSERT_FALSE(done.error);
+                reported.insert(fs::path(done.path).filename().string());
+                if (reported.size() == 3)
+                    running->cancel(); // as a progress dialog's Cancel would
+            },
+            pool, 4);
+        running = &pipeline;
+        std::size_t given = 0;
+        for (; given < 40 && !pipeline.cancelled(); ++given)
+            pipeline.submit(folder.file(pageName(given)), [](const std::string& writePath) {
+                writeSlowly(writePath, std::chrono::milliseconds(3));
+            });
+        EXPECT_LT(given, 40u);
+        EXPECT_THROW(pipeline.submit(folder.file("late.txt"), [](const std::string&) {}),
+                     host::Error);
+        std::vector<std::string> left = filesIn(folder.path());
+        EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), reported);
+        for (auto& name : left)
+            EXPECT_EQ(readAll(folder.file(name)), content);
+    }
+}
+
+// A map-like page: fills, strokes and text, drawn into a device context.
+void drawMap(std::int32_t hdc, unsigned seed) {
+    const DeviceContext& dc = deviceContext(hdc);
+    Painter painter(dc.cairo, dc.dpi);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> x(-20, dc.width + 20), y(-20, dc.height + 20);
+    for (int i = 0; i < 80; ++i) {
+        Point a{x(random), y(random)};
+        painter.fillPolygon({{a, {a.x + 30, a.y + 4}, {a.x + 22, a.y + 26}, {a.x - 3, a.y + 20}}},
+                            {Color::rgb(230, 210, 170), {Color::rgb(110, 110, 110), 0.4}});
+        painter.strokeLine({{{x(random), y(random)}, {x(random), y(random)}}},
+                           {Color::rgb(60, 60, 60), 1.1});
+    }
+    painter.drawText({dc.width / 3, dc.height / 2}, "Cedar Lane 17", {});
+}
+
+struct RasterKind {
+    const char* name;
+    host::ComPtr<IHostExporter> (*create)();
+    const char* extension;
+};
+
+TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
+    TempFolder folder;
+    const int width = 600, height = 450; // 4 x 3 inches at 150 dpi
+    // Today's way: drawn straight onto pixels, encoded as one stream.
+    std::vector<std::string> direct;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_t* cr = cairo_create(image);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        DeviceContext dc{cr, SurfaceKind::image, double(width), double(height), 150};
+        std::uint32_t hdc = openDeviceContext(dc);
+        drawMap(std::int32_t(hdc), seed);
+        closeDeviceContext(hdc);
+        cairo_destroy(cr);
+        direct.push_back(folder.file("direct" + std::to_string(seed) + ".png"));
+        FileSink sink(direct.back(), "test");
+        encodePng(image, sink, 1, 150);
+        sink.close();
+        cairo_surface_destroy(image);
+    }
+    const RasterKind kinds[] = {{"PNG", createPngExporter, ".png"},
+                                {"TIFF", createTiffExporter, ".tif"}};
+    for (const RasterKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto exporter = kind.create();
+        exporter->setResolution(150);
+        exporter->setPixelBounds(0, 0, width, height);
+        std::vector<std::string> written;
+        {
+            PagePipeline pipeline([&](const PagePipeline::Done& done) {
+                EXPECT_FALSE(done.error);
+                written.push_back(done.path);
+            });
+            for (unsigned seed = 1; seed <= 3; ++seed)
+                pipeline.exportPage(exporter.get(),
+                                    folder.file(kind.name + std::to_string(seed) + kind.extension),
+                                    [seed](std::int32_t hdc) { drawMap(hdc, seed); });
+            pipeline.finish();
+        }
+        ASSERT_EQ(written.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            RasterFile expected(direct[i]), actual(written[i]);
+            ASSERT_TRUE(actual.ok());
+            ASSERT_EQ(actual.width(), width);
+            ASSERT_EQ(actual.height(), height);
+            int differing = 0;
+            for (int yy = 0; yy < height; ++yy)
+                for (int xx = 0; xx < width; ++xx) {
+                    Rgb a = expected.pixel(xx, yy), b = actual.pixel(xx, yy);
+                    differing += a.r != b.r || a.g != b.g || a.b != b.b;
+                }
+            EXPECT_EQ(differing, 0) << written[i];
+        }
+        EXPECT_TRUE(liveDeviceContexts().empty());
+    }
+}
+
+TEST(PagePipeline, APageThatCannotBeCreatedFailsAloneAndNamesItsFile) {
+    TempFolder folder;
+    auto exporter = createPdfExporter();
+    exporter->setPixelBounds(0, 0, 4 * exporter->resolution(), 3 * exporter->resolution());
+    std::vector<bool> failed;
+    std::string failure;
+    std::string missing = folder.file("no such folder/page.pdf");
+    {
+        PagePipeline pipeline([&](const PagePipeline::Done& done) {
+            failed.push_back(bool(done.error));
+            if (done.error)
+                try {
+                    std::rethrow_exception(done.error);
+                } catch (const host::Error& e) {
+                    failure = e.description();
+                }
+        });
+        auto draw = [](std::int32_t hdc) { drawMap(hdc, 7); };
+        pipeline.exportPage(exporter.get(), folder.file("a.pdf"), draw);
+        pipeline.exportPage(exporter.get(), missing, draw);
+        pipeline.exportPage(exporter.get(), folder.file("c.pdf"), draw);
+        pipeline.finish();
+    }
+    EXPECT_EQ(failed, (std::vector<bool>{false, true, false}));
+    EXPECT_NE(failure.find(missing), std::string::npos) << failure;
+    EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a.pdf", "c.pdf"}));
+    EXPECT_FALSE(rasterized(folder.file("c.pdf"), folder.path()).empty());
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+} // namespace
