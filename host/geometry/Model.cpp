@@ -855,10 +855,14 @@ namespace {
 
 constexpr size_t fanOut = 8;
 
-double boxDistance(const Box& b, double x, double y) {
+double boxDistance2(const Box& b, double x, double y) {
     double dx = std::max({b.xMin - x, 0.0, x - b.xMax});
     double dy = std::max({b.yMin - y, 0.0, y - b.yMax});
-    return hyp(dx, dy);
+    return dx * dx + dy * dy;
+}
+
+double boxDistance(const Box& b, double x, double y) {
+    return std::sqrt(boxDistance2(b, x, y));
 }
 
 } // namespace
@@ -898,6 +902,22 @@ template <class Visit> void SegmentIndex::descend(int level, int node, const Vis
         else
             descend(level - 1, int(c), visit);
     }
+}
+
+// A segment near (x, y) found down the nearest boxes, to start a search from.
+int SegmentIndex::guess(double x, double y) const {
+    int node = 0;
+    for (int level = int(levels_.size()) - 1; level >= 0; --level) {
+        const std::vector<Box>& children = level == 0 ? boxes_ : levels_[size_t(level - 1)];
+        size_t first = size_t(node) * fanOut, last = std::min(first + fanOut, children.size());
+        double nearestBox = std::numeric_limits<double>::infinity();
+        for (size_t c = first; c < last; ++c)
+            if (double d = boxDistance2(children[c], x, y); d < nearestBox) {
+                nearestBox = d;
+                node = int(c);
+            }
+    }
+    return node;
 }
 
 void SegmentIndex::query(const Box& b, double tol, std::vector<int>& out) const {
@@ -941,18 +961,7 @@ CurvePoint SegmentIndex::nearest(double x, double y) const {
         void leaf(int i) const { leafFn(i); }
     } visit{best, x, y, slack, tryLeaf};
     // A first guess down the nearest boxes, then the exact search.
-    int node = 0;
-    for (int level = int(levels_.size()) - 1; level >= 0; --level) {
-        const std::vector<Box>& children = level == 0 ? boxes_ : levels_[size_t(level - 1)];
-        size_t first = size_t(node) * fanOut, last = std::min(first + fanOut, children.size());
-        double nearestBox = std::numeric_limits<double>::infinity();
-        for (size_t c = first; c < last; ++c)
-            if (double d = boxDistance(children[c], x, y); d < nearestBox) {
-                nearestBox = d;
-                node = int(c);
-            }
-    }
-    tryLeaf(node);
+    tryLeaf(guess(x, y));
     descend(int(levels_.size()) - 1, 0, visit);
     const SegRef& r = segs_[size_t(best.seg)];
     CurvePoint cp;
@@ -986,16 +995,14 @@ int SegmentIndex::nearestVertex(double x, double y, double& squaredDistance) con
         double x, y;
         const SegmentIndex& self;
         const decltype(consider)& fn;
-        bool node(const Box& n) const {
-            double d = boxDistance(n, x, y);
-            return d * d <= d2 * (1 + 1e-12) + 1e-300;
-        }
+        bool node(const Box& n) const { return boxDistance2(n, x, y) <= d2 * (1 + 1e-12); }
         void leaf(int i) const {
             const SegRef& r = self.segs_[size_t(i)];
             fn(*r.a, r.ia);
             fn(*r.b, r.ib);
         }
     } visit{squaredDistance, x, y, *this, consider};
+    visit.leaf(guess(x, y));
     descend(int(levels_.size()) - 1, 0, visit);
     return best;
 }

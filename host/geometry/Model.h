@@ -213,6 +213,7 @@ public:
 
 private:
     template <class Visit> void descend(int level, int node, const Visit& visit) const;
+    int guess(double x, double y) const;
     const Shape* shape_;
     std::vector<SegRef> segs_;
     std::vector<Box> boxes_;
