@@ -2,7 +2,16 @@
 
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "host/com/Error.h"
+#include "host/carto/ActiveView.h"
+#include "host/carto/Document.h"
+#include "host/carto/Elements.h"
+#include "host/carto/Graphics.h"
+#include "host/carto/Layers.h"
+#include "host/carto/Map.h"
+#include "host/carto/Symbols.h"
+#include "host/carto/codes.h"
 #include "host/com/Variant.h"
+#include "host/framework/Application.h"
 #include "host/framework/UiService.h"
 
 #include <cmath>
@@ -424,6 +433,160 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route, const ComP
     } catch (...) {
         ShowError("Error in GenerateIndexPolygonFeature - ", step);
         return std::nullopt;
+    }
+}
+
+namespace {
+
+ComPtr<IHostGraphicsContainer> FocusGraphics(const ComPtr<IHostDocument>& doc) {
+    auto layer = host::com::need(host::com::need(doc.get())->focusMap().get())->defaultGraphicsLayer();
+    return host::com::need(layer.as<IHostGraphicsContainer>().get());
+}
+
+ComPtr<IHostGraphicsContainer> FocusGraphics(const ComPtr<IHostApplication>& app) {
+    return FocusGraphics(host::com::need(app.get())->document());
+}
+
+ComPtr<IHostRgbColor> Colour(double red, double green, double blue) {
+    return host::carto::HostRgbColor::create(int(std::nearbyint(red)), int(std::nearbyint(green)),
+                                             int(std::nearbyint(blue)));
+}
+
+void AddNamed(const ComPtr<IHostGraphicsContainer>& graphics, const ComPtr<IHostElement>& element,
+              const std::string& name) {
+    element.as<IHostElementProperties>()->setName(name);
+    graphics->addElement(element, 0);
+}
+
+} // namespace
+
+void Perm_DrawPoint(const ComPtr<IHostPoint>& point, const ComPtr<IHostApplication>& app,
+                    const std::string& name, double red, double green, double blue, double size) {
+    auto graphics = FocusGraphics(app);
+    auto element = host::carto::HostMarkerElement::create();
+    element->setGeometry(point.as<IHostGeometry>());
+    auto symbol = host::carto::HostSimpleMarkerSymbol::create();
+    symbol->setColor(Colour(red, green, blue));
+    symbol->setSize(size);
+    element.as<IHostMarkerElement>()->setSymbol(symbol.as<IHostMarkerSymbol>());
+    AddNamed(graphics, element, name);
+}
+
+void Perm_DrawLineFromPoints(const ComPtr<IHostPoint>& from, const ComPtr<IHostPoint>& to,
+                             const ComPtr<IHostApplication>& app, const std::string& name,
+                             double red, double green, double blue, double size,
+                             bool measureAware) {
+    auto graphics = FocusGraphics(app);
+    auto element = host::carto::HostLineElement::create();
+    auto symbol = host::carto::HostSimpleLineSymbol::create();
+    symbol->setColor(Colour(red, green, blue));
+    symbol->setWidth(size);
+    auto segment = hg::newLine();
+    segment->putCoords(from, to);
+    auto line = measureAware ? createPolylineM() : hg::newPolyline();
+    line.as<IHostSegmentCollection>()->addSegment(segment.as<IHostSegment>());
+    element->setGeometry(line.as<IHostGeometry>());
+    element.as<IHostLineElement>()->setSymbol(symbol.as<IHostLineSymbol>());
+    AddNamed(graphics, element, name);
+}
+
+void Perm_DrawTextFromPoint(const ComPtr<IHostPoint>& point, const std::string& text,
+                            const ComPtr<IHostApplication>& app, const std::string& name,
+                            double red, double green, double blue, double size) {
+    auto graphics = FocusGraphics(app);
+    auto element = host::carto::HostTextElement::create();
+    element->setGeometry(point.as<IHostGeometry>());
+    auto symbol = host::carto::HostTextSymbol::create();
+    symbol->setColor(Colour(red, green, blue));
+    symbol->setSize(size);
+    symbol->setHorizontalAlignment(host::carto::alignCenter);
+    auto textElement = element.as<IHostTextElement>();
+    textElement->setSymbol(symbol);
+    textElement->setText(text);
+    AddNamed(graphics, element, name);
+}
+
+void RemoveGraphicsByName(const ComPtr<IHostDocument>& doc, const std::string& prefix) {
+    int step = 0;
+    try {
+        step = 1;
+        host::com::need(doc.get())->setUpdateBatching(true);
+        // Batching goes off on every way out, so the views repaint again after a failure.
+        struct Unbatch {
+            IHostDocument* doc;
+            ~Unbatch() {
+                try {
+                    doc->setUpdateBatching(false);
+                } catch (...) {
+                }
+            }
+        } unbatch{doc.get()};
+        step = 2;
+        auto graphics = FocusGraphics(doc);
+        graphics->reset();
+        step = 3;
+        while (auto element = graphics->next()) {
+            auto properties = element.as<IHostElementProperties>();
+            if (!properties)
+                continue;
+            std::string name = properties->name();
+            if (name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+                graphics->deleteElement(element);
+        }
+        step = 4;
+        doc->setUpdateBatching(false);
+        host::com::need(doc->activeView().get())->refresh();
+    } catch (...) {
+        g_bErrorFormatted = false;
+        host::ui::service().message("Error in RemoveGraphicsByName: " + std::to_string(step) +
+                                        " - " + CurrentErrorDescription(),
+                                    "RemoveGraphicsByName");
+    }
+}
+
+std::string CreateStripMapPolyline(const ComPtr<IHostApplication>& app,
+                                   ComPtr<IHostPolyline>& result) {
+    const char* const none = "Requires selected polyline features/s.";
+    int step = 0;
+    try {
+        step = 1;
+        auto doc = host::com::need(app.get())->document();
+        auto features = host::com::need(doc->focusMap().get())->selectedFeatures();
+        auto feature = features ? features->next() : nullptr;
+        step = 2;
+        if (!feature)
+            return none;
+        step = 3;
+        auto route = hg::newPolyline();
+        route.as<IHostMeasureAware>()->setMeasureAware(true);
+        step = 4;
+        for (; feature; feature = features->next()) {
+            auto shape = feature->shape();
+            if (!shape || shape->geometryType() != hg::geometryPolyline)
+                continue;
+            auto copy = feature->shapeCopy();
+            copy.as<IHostGeometryOps>()->simplify();
+            route = route.as<IHostGeometryOps>()->unionWith(copy).as<IHostPolyline>();
+            route.as<IHostGeometryOps>()->simplify();
+        }
+        step = 5;
+        if (route.as<IHostGeometryCollection>()->geometryCount() == 0)
+            return none;
+        step = 6;
+        auto from = route->fromPoint(), to = route->toPoint();
+        Perm_DrawPoint(from, app, kTemporaryGraphics, 0, 255, 0, 20);
+        Perm_DrawTextFromPoint(from, "START", app, kTemporaryGraphics, 50, 50, 50, 20);
+        Perm_DrawPoint(to, app, kTemporaryGraphics, 255, 0, 0, 20);
+        Perm_DrawTextFromPoint(to, "END", app, kTemporaryGraphics, 50, 50, 50, 20);
+        host::com::need(doc->activeView().get())
+            ->partialRefresh(host::carto::phaseGraphics, nullptr, nullptr);
+        step = 7;
+        result = route;
+        return {};
+    } catch (...) {
+        g_bErrorFormatted = false;
+        return "Error in CreateStripMapPolyline : " + std::to_string(step) + " - " +
+               CurrentErrorDescription();
     }
 }
 

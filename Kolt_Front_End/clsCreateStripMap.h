@@ -6,6 +6,9 @@
 #include "host/com/ComPtr.h"
 #include "host/geometry/Geometry.h"
 
+struct IHostApplication;
+struct IHostDocument;
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -92,5 +95,35 @@ struct StripPage {
 std::optional<StripPage> WalkPage(const host::ComPtr<IHostPolyline>& route,
                                   const host::ComPtr<IHostPoint>& start, double prev, double width,
                                   double height);
+
+// The name of the temporary graphics that mark the route's ends.
+inline const char* const kTemporaryGraphics = "DEMO_TEMPORARY";
+
+// Temporary graphics in the focus map's graphics layer, named so they can be found again.
+// Colour parts (0 to 255) are rounded half to even. The line is built on a measure-aware
+// polyline for the generator's copy and on a plain one for the wizard's.
+void Perm_DrawPoint(const host::ComPtr<IHostPoint>& point,
+                    const host::ComPtr<IHostApplication>& app,
+                    const std::string& name = kTemporaryGraphics, double red = 255,
+                    double green = 0, double blue = 0, double size = 6);
+void Perm_DrawLineFromPoints(const host::ComPtr<IHostPoint>& from,
+                             const host::ComPtr<IHostPoint>& to,
+                             const host::ComPtr<IHostApplication>& app,
+                             const std::string& name = kTemporaryGraphics, double red = 0,
+                             double green = 0, double blue = 255, double size = 1,
+                             bool measureAware = true);
+void Perm_DrawTextFromPoint(const host::ComPtr<IHostPoint>& point, const std::string& text,
+                            const host::ComPtr<IHostApplication>& app,
+                            const std::string& name = kTemporaryGraphics, double red = 50,
+                            double green = 50, double blue = 50, double size = 10);
+// Deletes every graphic of the focus map whose name starts with the prefix (case counts),
+// batching the document's updates meanwhile; a failure shows its box.
+void RemoveGraphicsByName(const host::ComPtr<IHostDocument>& doc,
+                          const std::string& prefix = kTemporaryGraphics);
+
+// The route from the polylines selected in the focus map, unioned and simplified, with its
+// START and END marks drawn. Empty on success; otherwise the text to show the user.
+std::string CreateStripMapPolyline(const host::ComPtr<IHostApplication>& app,
+                                   host::ComPtr<IHostPolyline>& route);
 
 } // namespace kolt::strip

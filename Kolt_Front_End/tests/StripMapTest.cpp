@@ -258,3 +258,124 @@ TEST(StripWalk, RouteShorterThanAPageShowsTheBoxAndBuildsNothing) {
     EXPECT_FALSE(strip::WalkPage(r, r->fromPoint(), -1.0, 100, 40));
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"error - no geoms intersected"});
 }
+
+// ---- route building and temporary graphics, in the running host -------------------------
+
+#include "Kolt_Front_End/tests/FrontEndFixture.h"
+#include "host/carto/Elements.h"
+#include "host/carto/Graphics.h"
+#include "host/carto/Layers.h"
+#include "host/carto/Symbols.h"
+
+namespace kolt::testing {
+namespace {
+
+class StripGraphicsTest : public MapBookTest {
+protected:
+    ComPtr<IHostGraphicsContainer> graphics() const {
+        return document()->focusMap()->defaultGraphicsLayer().as<IHostGraphicsContainer>();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : graphics()->elements())
+            out.push_back(e.as<IHostElementProperties>()->name());
+        return out;
+    }
+    // Lines added to the focus map and all selected.
+    void selectLines(const std::vector<std::vector<std::pair<double, double>>>& lines) {
+        host::testing::DocumentBuilder builder(folder.path());
+        auto layer = builder.addLines(document()->focusMap(), "routes", "Routes", lines);
+        layer.as<IHostFeatureSelection>()->selectFeatures(nullptr, host::carto::selectNew, false);
+    }
+};
+
+TEST_F(StripGraphicsTest, RouteFromTheSelectedLinesIsMarkedAtBothEnds) {
+    StartHost();
+    selectLines({{{0, 0}, {100, 0}}, {{100, 0}, {100, 80}}});
+    ComPtr<IHostPolyline> route;
+    EXPECT_EQ(strip::CreateStripMapPolyline(host->application(), route), "");
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route.as<IHostGeometryCollection>()->geometryCount(), 1);
+    EXPECT_DOUBLE_EQ(route->length(), 180);
+    EXPECT_TRUE(route.as<IHostMeasureAware>()->measureAware());
+
+    auto elements = graphics()->elements();
+    ASSERT_EQ(elements.size(), 4u);
+    for (const auto& e : elements)
+        EXPECT_EQ(e.as<IHostElementProperties>()->name(), "DEMO_TEMPORARY");
+    std::vector<std::string> texts;
+    for (const auto& e : elements) {
+        if (auto text = e.as<IHostTextElement>()) {
+            texts.push_back(text->text());
+            EXPECT_EQ(text->symbol()->size(), 20);
+        } else if (auto marker = e.as<IHostMarkerElement>()) {
+            EXPECT_EQ(marker->symbol()->size(), 20);
+        }
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"END", "START"}));
+}
+
+TEST_F(StripGraphicsTest, NothingSelectedOrNoPolylinesGivesTheMessageAndDrawsNothing) {
+    StartHost();
+    ComPtr<IHostPolyline> route;
+    EXPECT_EQ(strip::CreateStripMapPolyline(host->application(), route),
+              "Requires selected polyline features/s.");
+    document()->focusMap()->layer(0).as<IHostFeatureSelection>()->selectFeatures(
+        nullptr, host::carto::selectNew, false); // the tiles: polygons
+    EXPECT_EQ(strip::CreateStripMapPolyline(host->application(), route),
+              "Requires selected polyline features/s.");
+    EXPECT_FALSE(route);
+    EXPECT_TRUE(graphics()->elements().empty());
+}
+
+TEST_F(StripGraphicsTest, RemoveByNameMatchesThePrefixExactly) {
+    StartHost();
+    struct Case {
+        std::string prefix;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"DEMO_TEMPORARY", {"demo_temporary", "DEMO"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"DEMO_TEMPORARY", "DEMO_TEMPORARY_2", "demo_temporary", "DEMO"})
+            strip::Perm_DrawPoint(hg::newPoint(1, 1), host->application(), name);
+        strip::RemoveGraphicsByName(document(), c.prefix);
+        EXPECT_EQ(names(), c.left) << c.prefix;
+        EXPECT_FALSE(document()->updateBatching());
+        graphics()->deleteAll();
+    }
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(StripGraphicsTest, DefaultsAndColoursRoundedHalfToEven) {
+    StartHost();
+    auto app = host->application();
+    strip::Perm_DrawPoint(hg::newPoint(1, 1), app, "p", 127.5, 126.5, 0.5);
+    strip::Perm_DrawLineFromPoints(hg::newPoint(0, 0), hg::newPoint(5, 5), app);
+    strip::Perm_DrawTextFromPoint(hg::newPoint(2, 2), "t", app);
+    auto elements = graphics()->elements();
+    ASSERT_EQ(elements.size(), 3u);
+    auto rgb = [](const ComPtr<IHostColor>& c) {
+        auto r = c.as<IHostRgbColor>();
+        return std::vector<int>{r->red(), r->green(), r->blue()};
+    };
+    for (const auto& e : elements) {
+        if (auto marker = e.as<IHostMarkerElement>()) {
+            EXPECT_EQ(rgb(marker->symbol()->color()), (std::vector<int>{128, 126, 0}));
+        }
+        if (auto line = e.as<IHostLineElement>()) {
+            EXPECT_EQ(rgb(line->symbol()->color()), (std::vector<int>{0, 0, 255}));
+            EXPECT_EQ(line->symbol()->width(), 1);
+            EXPECT_EQ(e.as<IHostElementProperties>()->name(), "DEMO_TEMPORARY");
+        }
+        if (auto text = e.as<IHostTextElement>()) {
+            EXPECT_EQ(rgb(text->symbol()->color()), (std::vector<int>{50, 50, 50}));
+            EXPECT_EQ(text->symbol()->size(), 10);
+        }
+    }
+}
+
+} // namespace
+} // namespace kolt::testing
