@@ -5,8 +5,8 @@
 // IHostGeometryOps (an envelope's own unionWith and intersects keep their meaning; use
 // newRectangle for overlay, envelopes are accepted as the other operand everywhere);
 // polylines and polygons also IHostCurve, IHostPointCollection, IHostSegmentCollection,
-// IHostGeometryCollection and IHostMeasureAware; polygons and envelopes IHostArea;
-// multipoints IHostPointCollection, IHostGeometryCollection and IHostMeasureAware; lines and
+// IHostGeometryCollection, IHostMeasureAware and IHostVertexSearch; polygons and envelopes
+// IHostArea; multipoints IHostPointCollection, IHostGeometryCollection and IHostMeasureAware; lines and
 // arcs IHostCurve (as one-segment curves).
 //
 // Conventions:
@@ -257,6 +257,16 @@ struct IHostPointCollection : IUnknown {
     virtual void updatePoint(int index, const host::ComPtr<IHostPoint>& p) = 0;
     // An enumerator over the vertices as they are now, at the first vertex.
     virtual host::ComPtr<IHostVertexEnum2> vertices() const = 0;
+};
+
+// Answered by polylines and polygons from an index over their segments, built once per change.
+struct IHostVertexSearch : IUnknown {
+    PV_IID("{D3839AC3-37DD-4A36-A4E1-36059C5BCABA}");
+    using Base = IUnknown;
+    // The vertex (index over all parts) nearest (x, y) by plane distance, the earlier one of
+    // equal distances; -1 when there is none. The squared distance goes to squaredDistance
+    // when given.
+    virtual int nearestVertex(double x, double y, double* squaredDistance) const = 0;
 };
 
 struct IHostSegmentCollection : IUnknown {

@@ -18,6 +18,18 @@ Shape shapeOf(IUnknown* g) {
     return data->shapeValue();
 }
 
+const Shape& shapeRef(IUnknown* g, Shape& scratch) {
+    if (!g)
+        fail(E_POINTER, "Object not set");
+    ComPtr<IShapeData> data;
+    if (FAILED(g->QueryInterface(IShapeData::iid, data.putVoid())) || !data)
+        fail(E_INVALIDARG, "The geometry was not made by the host geometry library");
+    if (const Shape* stored = data->storedShape())
+        return *stored;
+    scratch = data->shapeValue();
+    return scratch;
+}
+
 namespace {
 
 constexpr double twoPi = 2 * pi;
@@ -553,24 +565,16 @@ void closeRings(Shape& s) {
 
 // ---- curves ---------------------------------------------------------------------------
 
-namespace {
-
-struct SegRef {
-    const Vertex* a;
-    const Vertex* b;
-    const Segment* s;
-    double start, len;
-    int part;
-};
-
 std::vector<SegRef> segmentsOf(const Shape& s) {
     std::vector<SegRef> out;
     double cum = 0;
+    int base = 0;
     for (size_t k = 0; k < s.parts.size(); ++k) {
         const Part& p = s.parts[k];
         for (size_t i = 0; i < p.segments.size(); ++i) {
             double len = segmentLength(p.points[i], p.points[i + 1], p.segments[i]);
-            out.push_back({&p.points[i], &p.points[i + 1], &p.segments[i], cum, len, int(k)});
+            out.push_back({&p.points[i], &p.points[i + 1], &p.segments[i], cum, len, int(k),
+                           base + int(i), base + int(i) + 1});
             cum += len;
         }
         // A ring left open by addPoint still has its closing edge.
@@ -579,15 +583,15 @@ std::vector<SegRef> segmentsOf(const Shape& s) {
             const Vertex &f = p.points.front(), &l = p.points.back();
             if (f.x != l.x || f.y != l.y) {
                 double len = hyp(f.x - l.x, f.y - l.y);
-                out.push_back({&l, &f, &closing, cum, len, int(k)});
+                out.push_back({&l, &f, &closing, cum, len, int(k),
+                               base + int(p.points.size()) - 1, base});
                 cum += len;
             }
         }
+        base += int(p.points.size());
     }
     return out;
 }
-
-} // namespace
 
 double curveLength(const Shape& s) {
     auto segs = segmentsOf(s);
@@ -615,8 +619,11 @@ Vertex offsetAlong(const Vertex& v, double t, double dx, double dy) {
 }
 
 CurvePoint curvePointAt(const Shape& s, int extension, double d) {
+    return curvePointAt(s, segmentsOf(s), extension, d);
+}
+
+CurvePoint curvePointAt(const Shape& s, const std::vector<SegRef>& segs, int extension, double d) {
     CurvePoint cp;
-    auto segs = segmentsOf(s);
     if (segs.empty()) {
         cp.p = loneVertex(s);
         return cp;
@@ -660,8 +667,12 @@ CurvePoint curvePointAt(const Shape& s, int extension, double d) {
 }
 
 CurvePoint curveNearest(const Shape& s, int extension, double x, double y) {
+    return curveNearest(s, segmentsOf(s), extension, x, y);
+}
+
+CurvePoint curveNearest(const Shape& s, const std::vector<SegRef>& segs, int extension, double x,
+                        double y) {
     CurvePoint best;
-    auto segs = segmentsOf(s);
     if (segs.empty()) {
         best.p = loneVertex(s);
         best.dist = hyp(x - best.p.x, y - best.p.y);
@@ -755,7 +766,7 @@ std::vector<SegRef> contactSegments(const Shape& s, std::vector<Segment>& scratc
         scratch.assign(1, Segment{});
         for (const Part& p : s.parts)
             for (const Vertex& v : p.points)
-                out.push_back({&v, &v, &scratch[0], 0, 0, 0});
+                out.push_back({&v, &v, &scratch[0], 0, 0, 0, 0, 0});
         return out;
     }
     return segmentsOf(s);
@@ -763,33 +774,9 @@ std::vector<SegRef> contactSegments(const Shape& s, std::vector<Segment>& scratc
 
 } // namespace
 
-std::vector<AlongPoint> curveContacts(const Shape& a, const Shape& b, double tol) {
-    std::vector<Segment> sa, sb;
-    auto s1 = contactSegments(a, sa);
-    auto s2 = contactSegments(b, sb);
-    std::vector<Box> boxes2;
-    boxes2.reserve(s2.size());
-    for (const SegRef& r : s2)
-        boxes2.push_back(segmentBox(*r.a, *r.b, *r.s));
-    std::vector<AlongPoint> found;
-    std::vector<Contact> contacts;
-    for (const SegRef& r1 : s1) {
-        Box b1 = segmentBox(*r1.a, *r1.b, *r1.s);
-        for (size_t j = 0; j < s2.size(); ++j) {
-            if (!b1.meets(boxes2[j], tol))
-                continue;
-            const SegRef& r2 = s2[j];
-            contacts.clear();
-            segmentContacts(*r1.a, *r1.b, *r1.s, *r2.a, *r2.b, *r2.s, tol, contacts);
-            for (const Contact& c : contacts) {
-                Vertex v = segmentPoint(*r1.a, *r1.b, *r1.s, c.t1);
-                v.x = c.x;
-                v.y = c.y;
-                double along = c.t1 >= 1 ? r1.start + r1.len : r1.start + c.t1 * r1.len;
-                found.push_back({along, v});
-            }
-        }
-    }
+namespace {
+
+std::vector<AlongPoint> mergeContacts(std::vector<AlongPoint>& found, double tol) {
     std::stable_sort(found.begin(), found.end(),
                      [](const AlongPoint& p, const AlongPoint& q) { return p.along < q.along; });
     std::vector<AlongPoint> merged;
@@ -804,6 +791,220 @@ std::vector<AlongPoint> curveContacts(const Shape& a, const Shape& b, double tol
             merged.push_back(f);
     }
     return merged;
+}
+
+void addContacts(const SegRef& r1, const SegRef& r2, double tol, std::vector<Contact>& contacts,
+                 std::vector<AlongPoint>& found) {
+    contacts.clear();
+    segmentContacts(*r1.a, *r1.b, *r1.s, *r2.a, *r2.b, *r2.s, tol, contacts);
+    for (const Contact& c : contacts) {
+        Vertex v = segmentPoint(*r1.a, *r1.b, *r1.s, c.t1);
+        v.x = c.x;
+        v.y = c.y;
+        double along = c.t1 >= 1 ? r1.start + r1.len : r1.start + c.t1 * r1.len;
+        found.push_back({along, v});
+    }
+}
+
+} // namespace
+
+std::vector<AlongPoint> curveContacts(const Shape& a, const Shape& b, double tol) {
+    bool points = a.type == geometryPoint || a.type == geometryMultipoint ||
+                  b.type == geometryPoint || b.type == geometryMultipoint;
+    if (!points)
+        return curveContacts(SegmentIndex(a), SegmentIndex(b), tol);
+    std::vector<Segment> sa, sb;
+    auto s1 = contactSegments(a, sa);
+    auto s2 = contactSegments(b, sb);
+    std::vector<Box> boxes2;
+    boxes2.reserve(s2.size());
+    for (const SegRef& r : s2)
+        boxes2.push_back(segmentBox(*r.a, *r.b, *r.s));
+    std::vector<AlongPoint> found;
+    std::vector<Contact> contacts;
+    for (const SegRef& r1 : s1) {
+        Box b1 = segmentBox(*r1.a, *r1.b, *r1.s);
+        for (size_t j = 0; j < s2.size(); ++j)
+            if (b1.meets(boxes2[j], tol))
+                addContacts(r1, s2[j], tol, contacts, found);
+    }
+    return mergeContacts(found, tol);
+}
+
+// The same pairs in the same order as the plain scan: the segments of a near b in curve
+// order, and for each the segments of b near it in curve order.
+std::vector<AlongPoint> curveContacts(const SegmentIndex& a, const SegmentIndex& b, double tol) {
+    std::vector<AlongPoint> found;
+    std::vector<Contact> contacts;
+    std::vector<int> near1, near2;
+    a.query(b.box(), tol, near1);
+    for (int i : near1) {
+        const SegRef& r1 = a.segments()[size_t(i)];
+        Box b1 = segmentBox(*r1.a, *r1.b, *r1.s);
+        near2.clear();
+        b.query(b1, tol, near2);
+        for (int j : near2)
+            addContacts(r1, b.segments()[size_t(j)], tol, contacts, found);
+    }
+    return mergeContacts(found, tol);
+}
+
+// ---- segment index ----------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t fanOut = 8;
+
+double boxDistance2(const Box& b, double x, double y) {
+    double dx = std::max({b.xMin - x, 0.0, x - b.xMax});
+    double dy = std::max({b.yMin - y, 0.0, y - b.yMax});
+    return dx * dx + dy * dy;
+}
+
+double boxDistance(const Box& b, double x, double y) {
+    return std::sqrt(boxDistance2(b, x, y));
+}
+
+} // namespace
+
+SegmentIndex::SegmentIndex(const Shape& s) : shape_(&s), segs_(segmentsOf(s)) {
+    boxes_.reserve(segs_.size());
+    for (const SegRef& r : segs_) {
+        boxes_.push_back(segmentBox(*r.a, *r.b, *r.s));
+        box_.add(boxes_.back());
+    }
+    box_ = boxOf(s);
+    for (const Part& p : s.parts)
+        if (p.points.size() == 1)
+            loneVertices_ = true;
+    const std::vector<Box>* below = &boxes_;
+    while (below->size() > 1 || levels_.empty()) {
+        std::vector<Box> level((below->size() + fanOut - 1) / fanOut);
+        for (size_t i = 0; i < below->size(); ++i)
+            level[i / fanOut].add((*below)[i]);
+        levels_.push_back(std::move(level));
+        below = &levels_.back();
+        if (below->size() <= 1)
+            break;
+    }
+}
+
+// Visits, in curve order, the segments under nodes that visit(box) accepts; visit(box) is
+// asked of every node before its children, and leaf(i) of every segment reached.
+template <class Visit> void SegmentIndex::descend(int level, int node, const Visit& visit) const {
+    const std::vector<Box>& children = level == 0 ? boxes_ : levels_[size_t(level - 1)];
+    size_t first = size_t(node) * fanOut, last = std::min(first + fanOut, children.size());
+    for (size_t c = first; c < last; ++c) {
+        if (!visit.node(children[c]))
+            continue;
+        if (level == 0)
+            visit.leaf(int(c));
+        else
+            descend(level - 1, int(c), visit);
+    }
+}
+
+// A segment near (x, y) found down the nearest boxes, to start a search from.
+int SegmentIndex::guess(double x, double y) const {
+    int node = 0;
+    for (int level = int(levels_.size()) - 1; level >= 0; --level) {
+        const std::vector<Box>& children = level == 0 ? boxes_ : levels_[size_t(level - 1)];
+        size_t first = size_t(node) * fanOut, last = std::min(first + fanOut, children.size());
+        double nearestBox = std::numeric_limits<double>::infinity();
+        for (size_t c = first; c < last; ++c)
+            if (double d = boxDistance2(children[c], x, y); d < nearestBox) {
+                nearestBox = d;
+                node = int(c);
+            }
+    }
+    return node;
+}
+
+void SegmentIndex::query(const Box& b, double tol, std::vector<int>& out) const {
+    if (segs_.empty() || !box_.meets(b, tol))
+        return;
+    struct {
+        const Box& b;
+        double tol;
+        std::vector<int>& out;
+        bool node(const Box& n) const { return n.meets(b, tol); }
+        void leaf(int i) const { out.push_back(i); }
+    } visit{b, tol, out};
+    descend(int(levels_.size()) - 1, 0, visit);
+}
+
+CurvePoint SegmentIndex::nearest(double x, double y) const {
+    if (segs_.empty())
+        return curveNearest(*shape_, extensionNone, x, y);
+    // Lexicographic on (distance, segment), so the earliest of equal distances wins as in
+    // the plain scan, whatever order the search takes; boxes prune with a little slack for
+    // the rounding of points computed on a segment.
+    struct Best {
+        double dist = std::numeric_limits<double>::infinity();
+        int seg = -1;
+        double t = 0;
+    } best;
+    double slack = 1e-9 * (1 + box_.size() + std::fabs(x) + std::fabs(y));
+    auto tryLeaf = [&](int i) {
+        const SegRef& r = segs_[size_t(i)];
+        double t = segmentNearest(*r.a, *r.b, *r.s, x, y);
+        Vertex q = segmentPoint(*r.a, *r.b, *r.s, t);
+        double d = hyp(x - q.x, y - q.y);
+        if (d < best.dist || (d == best.dist && i < best.seg))
+            best = {d, i, t};
+    };
+    struct {
+        Best& best;
+        double x, y, slack;
+        const decltype(tryLeaf)& leafFn;
+        bool node(const Box& n) const { return boxDistance(n, x, y) <= best.dist + slack; }
+        void leaf(int i) const { leafFn(i); }
+    } visit{best, x, y, slack, tryLeaf};
+    // A first guess down the nearest boxes, then the exact search.
+    tryLeaf(guess(x, y));
+    descend(int(levels_.size()) - 1, 0, visit);
+    const SegRef& r = segs_[size_t(best.seg)];
+    CurvePoint cp;
+    cp.dist = best.dist;
+    cp.p = segmentPoint(*r.a, *r.b, *r.s, best.t);
+    cp.along = best.t >= 1 ? r.start + r.len : r.start + best.t * r.len;
+    segmentDirection(*r.a, *r.b, *r.s, best.t, cp.dx, cp.dy);
+    cp.right = cp.dx * (y - cp.p.y) - cp.dy * (x - cp.p.x) < 0;
+    return cp;
+}
+
+int SegmentIndex::nearestVertex(double x, double y, double& squaredDistance) const {
+    squaredDistance = std::numeric_limits<double>::infinity();
+    int best = -1;
+    auto consider = [&](const Vertex& v, int index) {
+        double d2 = (v.x - x) * (v.x - x) + (v.y - y) * (v.y - y);
+        if (d2 < squaredDistance || (d2 == squaredDistance && index < best)) {
+            squaredDistance = d2;
+            best = index;
+        }
+    };
+    if (loneVertices_ || segs_.empty()) {
+        int index = 0;
+        for (const Part& p : shape_->parts)
+            for (const Vertex& v : p.points)
+                consider(v, index++);
+        return best;
+    }
+    struct {
+        double& d2;
+        double x, y;
+        const SegmentIndex& self;
+        const decltype(consider)& fn;
+        bool node(const Box& n) const { return boxDistance2(n, x, y) <= d2 * (1 + 1e-12); }
+        void leaf(int i) const {
+            const SegRef& r = self.segs_[size_t(i)];
+            fn(*r.a, r.ia);
+            fn(*r.b, r.ib);
+        }
+    } visit{squaredDistance, x, y, *this, consider};
+    visit.leaf(guess(x, y));
+    descend(int(levels_.size()) - 1, 0, visit);
+    return best;
 }
 
 Shape joinParts(const Shape& a, const Shape& b, double tol) {

@@ -91,14 +91,22 @@ struct Box {
     }
 };
 
+class SegmentIndex;
+
 // Access to the model data of our own objects (never offered to other libraries).
 struct IShapeData : IUnknown {
     PV_IID("{37CF83B2-A14D-4D0A-AC7F-3212A2D6C05B}");
     using Base = IUnknown;
     virtual Shape shapeValue() const = 0;
+    // Objects that keep their model (polylines, polygons, multipoints) lend it without a
+    // copy, and keep an index over its segments until it changes; others give null.
+    virtual const Shape* storedShape() const { return nullptr; }
+    virtual const SegmentIndex* segmentIndex() const { return nullptr; }
 };
 // The model of any of our geometries; a foreign object is E_INVALIDARG, null E_POINTER.
 Shape shapeOf(IUnknown* g);
+// The same without a copy where the object keeps its model; otherwise filled into scratch.
+const Shape& shapeRef(IUnknown* g, Shape& scratch);
 
 // ---- segment arithmetic -------------------------------------------------------------
 double segmentLength(const Vertex& a, const Vertex& b, const Segment& s);
@@ -153,11 +161,28 @@ struct CurvePoint {
     double dist = 0;
     bool right = false;
 };
+// One segment of a shape in curve order: its ends, where it starts along the curve, its
+// length, its part and the indexes (over all parts) of its two vertices.
+struct SegRef {
+    const Vertex* a;
+    const Vertex* b;
+    const Segment* s;
+    double start, len;
+    int part;
+    int ia, ib;
+};
+// Every segment in order; a polygon ring left open by addPoint still has its closing edge.
+std::vector<SegRef> segmentsOf(const Shape& s);
+
 double curveLength(const Shape& s);
 // v moved t along the direction (dx, dy): a point off the curve, so it has no measure.
 Vertex offsetAlong(const Vertex& v, double t, double dx, double dy);
 CurvePoint curvePointAt(const Shape& s, int extension, double d);
 CurvePoint curveNearest(const Shape& s, int extension, double x, double y);
+// The same over the shape's segments made beforehand.
+CurvePoint curvePointAt(const Shape& s, const std::vector<SegRef>& segs, int extension, double d);
+CurvePoint curveNearest(const Shape& s, const std::vector<SegRef>& segs, int extension, double x,
+                        double y);
 Shape curvePiece(const Shape& s, double d1, double d2);
 
 // The analytic contacts of two curve or point shapes, as distances along the first and
@@ -167,6 +192,39 @@ struct AlongPoint {
     Vertex p;
 };
 std::vector<AlongPoint> curveContacts(const Shape& a, const Shape& b, double tol);
+
+// The segments of one shape with their boxes, grouped in curve order into a tree of boxes,
+// so that queries on long curves visit only what lies near. Holds pointers into the shape:
+// it lives only while the shape does not change. Answers equal those of the plain scans.
+class SegmentIndex {
+public:
+    explicit SegmentIndex(const Shape& s);
+    const Shape& shape() const { return *shape_; }
+    const std::vector<SegRef>& segments() const { return segs_; }
+    const Box& box() const { return box_; }
+    double length() const { return segs_.empty() ? 0 : segs_.back().start + segs_.back().len; }
+    // Indexes of the segments whose box meets b (within tol), ascending.
+    void query(const Box& b, double tol, std::vector<int>& out) const;
+    // curveNearest without extension.
+    CurvePoint nearest(double x, double y) const;
+    // The vertex (index over all parts) nearest (x, y) by squared plane distance, the
+    // earlier on a tie; -1 for an empty shape.
+    int nearestVertex(double x, double y, double& squaredDistance) const;
+
+private:
+    template <class Visit> void descend(int level, int node, const Visit& visit) const;
+    int guess(double x, double y) const;
+    const Shape* shape_;
+    std::vector<SegRef> segs_;
+    std::vector<Box> boxes_;
+    // levels_[0] groups segments, levels_[k] groups nodes of level k - 1; the last level
+    // has one node.
+    std::vector<std::vector<Box>> levels_;
+    Box box_;
+    bool loneVertices_ = false; // parts of one vertex, which no segment reaches
+};
+// curveContacts over two indexes.
+std::vector<AlongPoint> curveContacts(const SegmentIndex& a, const SegmentIndex& b, double tol);
 // Joins parts of a and b end to end (a's first part gives the direction).
 Shape joinParts(const Shape& a, const Shape& b, double tol);
 
@@ -176,6 +234,9 @@ bool pointInRings(const Shape& polygon, double x, double y);
 enum class Predicate { intersects, touches, disjoint, contains, within, crosses, overlaps, equals };
 bool testPredicate(const Shape& a, const Shape& b, Predicate p);
 Shape intersectShapes(const Shape& a, const Shape& b, int dimension);
+// intersectShapes with points asked of two curves that are not both areas, over their
+// indexes; false when the pair takes another road.
+bool intersectPointsIndexed(const SegmentIndex& a, const SegmentIndex& b, Shape& out);
 Shape differenceShapes(const Shape& a, const Shape& b);
 Shape unionShapes(const Shape& a, const Shape& b);
 Shape bufferShape(const Shape& a, double distance);

@@ -4,6 +4,8 @@
 #include "host/geometry/Model.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace host::geometry::detail {
 
@@ -92,6 +94,13 @@ public:
     }
 
 protected:
+    // The model without a copy where the object keeps it.
+    const Shape& view(Shape& scratch) const {
+        if (const Shape* stored = this->storedShape())
+            return *stored;
+        scratch = this->shapeValue();
+        return scratch;
+    }
     // Points and lines derived from this geometry share its reference.
     template <class T> ComPtr<T> referenced(ComPtr<T> g) const {
         if (g)
@@ -119,7 +128,27 @@ public:
     }
     ComPtr<IHostGeometry> intersect(const ComPtr<IHostGeometry>& other,
                                     int dimension) const override {
-        return this->result(intersectShapes(this->shapeValue(), shapeOf(other.get()), dimension));
+        Shape sa, sb;
+        const Shape& a = this->view(sa);
+        const Shape& b = shapeRef(other.get(), sb);
+        if (dimension == intersectPoints) {
+            // Long curves answer from their segment index; short ones get one made here.
+            ComPtr<IShapeData> od;
+            other->QueryInterface(IShapeData::iid, od.putVoid());
+            const SegmentIndex* ia = this->segmentIndex();
+            const SegmentIndex* ib = od ? od->segmentIndex() : nullptr;
+            if (ia || ib) {
+                std::optional<SegmentIndex> ta, tb;
+                if (!ia)
+                    ia = &ta.emplace(a);
+                if (!ib)
+                    ib = &tb.emplace(b);
+                Shape out;
+                if (intersectPointsIndexed(*ia, *ib, out))
+                    return this->result(std::move(out));
+            }
+        }
+        return this->result(intersectShapes(a, b, dimension));
     }
     ComPtr<IHostGeometry> unionWith(const ComPtr<IHostGeometry>& other) const override {
         return this->result(unionShapes(this->shapeValue(), shapeOf(other.get())));
@@ -168,14 +197,16 @@ public:
 template <class Main, class... Extra> class CurveObject : public OpsObject<Main, Extra...> {
 public:
     ComPtr<IHostPoint> fromPoint() const override {
-        Shape s = this->shapeValue();
+        Shape scratch;
+        const Shape& s = this->view(scratch);
         for (const Part& p : s.parts)
             if (!p.points.empty())
                 return this->referenced(pointFrom(p.points.front()));
         return nullptr;
     }
     ComPtr<IHostPoint> toPoint() const override {
-        Shape s = this->shapeValue();
+        Shape scratch;
+        const Shape& s = this->view(scratch);
         for (auto it = s.parts.rbegin(); it != s.parts.rend(); ++it)
             if (!it->points.empty())
                 return this->referenced(pointFrom(it->points.back()));
@@ -183,9 +214,14 @@ public:
     }
     void setFromPoint(const ComPtr<IHostPoint>& p) override { setEnd(p, true); }
     void setToPoint(const ComPtr<IHostPoint>& p) override { setEnd(p, false); }
-    double length() const override { return curveLength(this->shapeValue()); }
+    double length() const override {
+        if (const SegmentIndex* index = this->segmentIndex())
+            return index->length();
+        return curveLength(this->shapeValue());
+    }
     bool isClosed() const override {
-        Shape s = this->shapeValue();
+        Shape scratch;
+        const Shape& s = this->view(scratch);
         if (s.empty())
             return false;
         for (const Part& p : s.parts) {
@@ -198,22 +234,28 @@ public:
         return true;
     }
     ComPtr<IHostPoint> queryPoint(int extension, double distance, bool asRatio) const override {
-        Shape s = this->shapeValue();
-        return this->referenced(
-            pointFrom(curvePointAt(s, extension, ratioDistance(s, distance, asRatio)).p));
+        return this->referenced(pointFrom(pointAt(extension, distance, asRatio).p));
     }
     HostCurvePosition queryPointAndDistance(int extension, const ComPtr<IHostPoint>& point,
                                             bool asRatio) const override {
         Vertex q = vertexOf(point);
-        Shape s = this->shapeValue();
-        CurvePoint cp = curveNearest(s, extension, q.x, q.y);
+        CurvePoint cp;
+        double len;
+        if (const SegmentIndex* index = this->segmentIndex()) {
+            cp = extension == extensionNone
+                     ? index->nearest(q.x, q.y)
+                     : curveNearest(index->shape(), index->segments(), extension, q.x, q.y);
+            len = index->length();
+        } else {
+            Shape s = this->shapeValue();
+            cp = curveNearest(s, extension, q.x, q.y);
+            len = curveLength(s);
+        }
         HostCurvePosition r;
         r.nearest = this->referenced(pointFrom(cp.p));
         r.along = cp.along;
-        if (asRatio) {
-            double len = curveLength(s);
+        if (asRatio)
             r.along = len > 0 ? cp.along / len : 0;
-        }
         r.from = cp.dist;
         r.rightSide = cp.right;
         return r;
@@ -221,13 +263,13 @@ public:
     ComPtr<IHostLine> queryTangent(int extension, double distance, bool asRatio,
                                    double length) const override {
         requireFinite(length, "The tangent length");
-        Shape s = this->shapeValue();
-        CurvePoint cp = curvePointAt(s, extension, ratioDistance(s, distance, asRatio));
+        CurvePoint cp = pointAt(extension, distance, asRatio);
         Vertex end = offsetAlong(cp.p, length, cp.dx, cp.dy);
         return this->referenced(newLine(pointFrom(cp.p), pointFrom(end)));
     }
     ComPtr<IHostPolyline> subcurve(double from, double to, bool asRatio) const override {
-        Shape s = this->shapeValue();
+        Shape scratch;
+        const Shape& s = this->view(scratch);
         double len = curveLength(s);
         double d1 = std::clamp(ratioDistance(s, from, asRatio), 0.0, len);
         double d2 = std::clamp(ratioDistance(s, to, asRatio), 0.0, len);
@@ -240,6 +282,15 @@ public:
     }
 
 private:
+    CurvePoint pointAt(int extension, double distance, bool asRatio) const {
+        requireFinite(distance, "The distance");
+        if (const SegmentIndex* index = this->segmentIndex()) {
+            double d = asRatio ? distance * index->length() : distance;
+            return curvePointAt(index->shape(), index->segments(), extension, d);
+        }
+        Shape s = this->shapeValue();
+        return curvePointAt(s, extension, ratioDistance(s, distance, asRatio));
+    }
     // Moves the first point of the first part or the last of the last; an empty curve
     // becomes that point alone.
     void setEnd(const ComPtr<IHostPoint>& p, bool from) {
@@ -682,13 +733,31 @@ Vertex* vertexAt(Shape& s, int index, Part** owner = nullptr, size_t* within = n
 // ---- polylines and polygons ---------------------------------------------------------
 
 template <class Main, class... Extra>
-class PolyObject : public CurveObject<Main, IHostPointCollection, IHostSegmentCollection,
-                                      IHostGeometryCollection, IHostMeasureAware, Extra...> {
+class PolyObject
+    : public CurveObject<Main, IHostPointCollection, IHostSegmentCollection,
+                         IHostGeometryCollection, IHostMeasureAware, IHostVertexSearch, Extra...> {
 public:
     bool isEmpty() const override { return shape_.empty(); }
-    void setEmpty() override { shape_.parts.clear(); }
+    void setEmpty() override {
+        changed();
+        shape_.parts.clear();
+    }
     Shape shapeValue() const override { return shape_; }
+    const Shape* storedShape() const override { return &shape_; }
+    const SegmentIndex* segmentIndex() const override {
+        if (!index_)
+            index_ = std::make_unique<SegmentIndex>(shape_);
+        return index_.get();
+    }
+    int nearestVertex(double x, double y, double* squaredDistance) const override {
+        double d2;
+        int i = segmentIndex()->nearestVertex(x, y, d2);
+        if (squaredDistance)
+            *squaredDistance = d2;
+        return i;
+    }
     void assign(const Shape& s) override {
+        changed();
         int type = shape_.type;
         bool aware = shape_.measureAware;
         shape_ = s;
@@ -703,6 +772,7 @@ public:
     }
     void addPoint(const ComPtr<IHostPoint>& p) override {
         Vertex v = vertexOf(p);
+        changed();
         if (shape_.parts.empty())
             shape_.parts.emplace_back();
         shape_.parts.back().add(v);
@@ -711,7 +781,9 @@ public:
         Vertex v = vertexOf(p);
         Part* part = nullptr;
         size_t i = 0;
-        *vertexAt(shape_, index, &part, &i) = v;
+        Vertex* at = vertexAt(shape_, index, &part, &i);
+        changed();
+        *at = v;
         // Arcs ending at a moved vertex become lines.
         if (i > 0)
             part->segments[i - 1].arc = false;
@@ -747,6 +819,7 @@ public:
         if (s.empty())
             fail(E_INVALIDARG, "The segment is empty");
         const Part& sp = s.parts[0];
+        changed();
         bool join = false;
         if (!shape_.parts.empty() && !shape_.parts.back().points.empty()) {
             const Part& last = shape_.parts.back();
@@ -775,6 +848,7 @@ public:
     }
     void addGeometry(const ComPtr<IHostGeometry>& g) override {
         Shape s = shapeOf(host::com::need(g.get()));
+        changed();
         for (const Part& p : s.parts) {
             if (s.type == geometryMultipoint) {
                 for (const Vertex& v : p.points) {
@@ -793,7 +867,10 @@ public:
     static ComPtr<IHostSegment> segmentObject(const Shape& one);
 
 protected:
+    // Every change of the model drops the index over it.
+    void changed() { index_.reset(); }
     Shape shape_;
+    mutable std::unique_ptr<SegmentIndex> index_;
 };
 
 class HostPolyline final : public PolyObject<IHostPolyline> {
@@ -816,7 +893,10 @@ public:
         c->shape_ = shape_;
         return c;
     }
-    void close() override { closeRings(shape_); }
+    void close() override {
+        changed();
+        closeRings(shape_);
+    }
     int exteriorRingCount() const override {
         auto roles = classifyRings(shape_);
         return int(std::count(roles.begin(), roles.end(), -1));

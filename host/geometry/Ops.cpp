@@ -217,6 +217,25 @@ bool relationByCode(const Shape& a, const Shape& b, int spatialRel) {
     }
 }
 
+bool intersectPointsIndexed(const SegmentIndex& ia, const SegmentIndex& ib, Shape& out) {
+    const Shape &a = ia.shape(), &b = ib.shape();
+    Kind ka = kindOf(a), kb = kindOf(b);
+    if (ka == Kind::none || kb == Kind::none || ka == Kind::points || kb == Kind::points ||
+        (ka == Kind::areas && kb == Kind::areas))
+        return false;
+    double tol = toleranceOf(ia.box(), ib.box());
+    bool aware = a.measureAware;
+    if (a.empty() || b.empty() || !ia.box().meets(ib.box(), tol)) {
+        out = emptyOf(geometryMultipoint, aware);
+        return true;
+    }
+    std::vector<Vertex> pts;
+    for (const AlongPoint& c : curveContacts(ia, ib, tol))
+        pts.push_back(c.p);
+    out = multipoint(pts, aware);
+    return true;
+}
+
 Shape intersectShapes(const Shape& a, const Shape& b, int dimension) {
     Kind ka = kindOf(a), kb = kindOf(b);
     double tol = tolOf(a, b);
