@@ -1,11 +1,14 @@
-#include "TestImages.h"
+#include "host/output/testing/TestImages.h"
+#include "host/registry/testing/TemporaryFolder.h"
 
+#include "host/carto/Symbols.h"
 #include "host/com/Error.h"
 #include "host/output/DeviceContexts.h"
 #include "host/output/FileSink.h"
 #include "host/output/PagePipeline.h"
 #include "host/output/Painter.h"
 #include "host/output/RasterEncoders.h"
+#include "host/output/SymbolStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +60,7 @@ std::string pageName(std::size_t i) {
 }
 
 TEST(PagePipeline, ReportsPagesInBookOrderWhateverOrderTheyFinishIn) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     WorkerPool pool(4);
     std::vector<std::size_t> order;
     std::atomic<bool> lastOfFourWritten{false};
@@ -92,7 +95,7 @@ TEST(PagePipeline, ReportsPagesInBookOrderWhateverOrderTheyFinishIn) {
 }
 
 TEST(PagePipeline, AFailedPageIsReportedForItselfAndTheRestAreWritten) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     WorkerPool pool(3);
     std::vector<std::size_t> failed, written;
     std::string failure;
@@ -128,7 +131,7 @@ TEST(PagePipeline, AFailedPageIsReportedForItselfAndTheRestAreWritten) {
 
 TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
     for (unsigned threads : {0u, 3u}) {
-        TempFolder folder;
+        host::testing::TemporaryFolder folder;
         WorkerPool pool(threads);
         std::set<std::string> reported;
         PagePipeline* running = nullptr;
@@ -169,7 +172,8 @@ void drawMap(std::int32_t hdc, unsigned seed) {
         painter.strokeLine({{{x(random), y(random)}, {x(random), y(random)}}},
                            {Color::rgb(60, 60, 60), 1.1});
     }
-    painter.drawText({dc.width / 3, dc.height / 2}, "Cedar Lane 17", {});
+    drawTextWithSymbol(painter, {dc.width / 3, dc.height / 2}, "Cedar Lane 17",
+                       host::carto::HostTextSymbol::create().get());
 }
 
 struct RasterKind {
@@ -179,7 +183,7 @@ struct RasterKind {
 };
 
 TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     const int width = 600, height = 450; // 4 x 3 inches at 150 dpi
     // Today's way: drawn straight onto pixels, encoded as one stream.
     std::vector<std::string> direct;
@@ -237,7 +241,7 @@ TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
 }
 
 TEST(PagePipeline, APageThatCannotBeCreatedFailsAloneAndNamesItsFile) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     auto exporter = createPdfExporter();
     exporter->setPixelBounds(0, 0, 4 * exporter->resolution(), 3 * exporter->resolution());
     std::vector<bool> failed;

@@ -1,9 +1,12 @@
-#include "TestImages.h"
+#include "host/output/testing/TestImages.h"
+#include "host/registry/testing/TemporaryFolder.h"
 
+#include "host/carto/Symbols.h"
 #include "host/output/FileSink.h"
 #include "host/output/Painter.h"
 #include "host/output/PngStripEncoder.h"
 #include "host/output/RasterEncoders.h"
+#include "host/output/SymbolStyles.h"
 #include "host/output/WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +45,8 @@ Surface mapPage(int width, int height, unsigned seed) {
             {{{x(random), y(random)}, {x(random), y(random)}, {x(random), y(random)}}},
             {Color::rgb(60, 60, 60), 1.2});
     }
-    painter.drawText({width / 3.0, height / 2.0}, "Cedar Lane 17", {});
+    drawTextWithSymbol(painter, {width / 3.0, height / 2.0}, "Cedar Lane 17",
+                       host::carto::HostTextSymbol::create().get());
     cairo_destroy(cr);
     cairo_surface_flush(s.get());
     return s;
@@ -97,7 +101,7 @@ struct Case {
 };
 
 TEST(PngStrips, DecodeToThePixelsOfASingleStream) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     WorkerPool pool(3);
     // Whole pages, one strip or a strip and one row, a single pixel; stored, fast and best.
     const Case cases[] = {{1753, 1240, 1}, {300, pngStripRows, 6}, {7, pngStripRows + 1, 9},
@@ -138,7 +142,7 @@ TEST(PngStrips, DecodeToThePixelsOfASingleStream) {
 }
 
 TEST(PngStrips, KeepTheResolution) {
-    TempFolder folder;
+    host::testing::TemporaryFolder folder;
     Surface page = mapPage(20, 10, 1);
     std::string path = folder.file("dpi.png");
     FileSink sink(path, "test");
