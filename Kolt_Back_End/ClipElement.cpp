@@ -62,6 +62,6 @@ void OruMapPage::CreateClipElement(IHostDocument*, IHostDataFrame* pMap,
         // 6.
         graphics->addElement(element, 0);
     } catch (...) {
-        kolt::ShowError("CreateClipElement", 0);
+        kolt::ShowError("CreateClipElement - ", 0);
     }
 }

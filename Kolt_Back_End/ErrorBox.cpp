@@ -9,9 +9,8 @@ std::string CurrentErrorDescription() {
     return host::com::currentExceptionDescription();
 }
 
-void ShowError(const char* procedure, int step) {
-    host::ui::messageBox(std::string(procedure) + " - " + std::to_string(step) + " - " +
-                         CurrentErrorDescription());
+void ShowError(const std::string& prefix, int step) {
+    host::ui::messageBox(prefix + std::to_string(step) + " - " + CurrentErrorDescription());
 }
 
 void ShowErrorNoStep(const char* procedure) {

@@ -161,7 +161,7 @@ HRESULT OruMapPage::Load(IHostVariantStream* stream) {
         for (LONG i = 0; i < items; ++i)
             m_pageItems.push_back(persist::ObjectOf<IHostElement>(stream->read()));
     } catch (...) {
-        ShowError("MapPage - IPersistVariant_Load", 0);
+        ShowError("MapPage - IPersistVariant_Load - ", 0);
     }
     return S_OK;
 }

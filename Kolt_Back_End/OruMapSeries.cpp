@@ -289,7 +289,7 @@ HRESULT OruMapSeries::Load(IHostVariantStream* stream) {
             m_pages.push_back(page);
         }
     } catch (...) {
-        ShowError("MapSeries - IPersistVariant_Load", step);
+        ShowError("MapSeries - IPersistVariant_Load - ", step);
     }
     return S_OK;
 }

@@ -167,7 +167,7 @@ HRESULT OruMapPage::DrawPage(IHostDocument** pDoc, IOruMapSeries** pOruMapSeries
         return S_OK;
     } catch (...) {
         try {
-            kolt::ShowError(kDrawPage, 0);
+            kolt::ShowError(std::string(kDrawPage) + " - ", 0);
         } catch (...) {
         }
         HRESULT hr = host::com::toHresult(kDrawPage);
@@ -238,7 +238,7 @@ ComPtr<IFeatureLayer> OruMapPage::FindLayer(const std::string& sName, IHostDataF
                 return found;
         }
     } catch (...) {
-        kolt::ShowError("FindLayer", 0);
+        kolt::ShowError("FindLayer - ", 0);
     }
     return nullptr;
 }
@@ -257,7 +257,7 @@ ComPtr<IFeatureLayer> OruMapPage::FindLayerInComposite(IHostCompositeLayer* pCom
                 return found;
         }
     } catch (...) {
-        kolt::ShowError("CompositeLayer", 0);
+        kolt::ShowError("CompositeLayer - ", 0);
     }
     return nullptr;
 }

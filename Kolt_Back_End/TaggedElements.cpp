@@ -121,7 +121,7 @@ void OruMapPage::UpdateTaggedElements(IHostDocument* pDoc, const std::string& sP
             }
         }
     } catch (...) {
-        kolt::ShowError("UpdateTaggedElements", 0);
+        kolt::ShowError("UpdateTaggedElements - ", 0);
     }
 }
 
@@ -173,7 +173,7 @@ std::string OruMapPage::GetExtraItemValue(IHostDocument* pDoc, const std::string
         host::com::Variant value = tile->value(valueIndex);
         return value.isNull() ? " " : value.toText();
     } catch (...) {
-        kolt::ShowError("GetExtraItemValue", 0);
+        kolt::ShowError("GetExtraItemValue - ", 0);
         return "";
     }
 }

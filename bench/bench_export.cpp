@@ -8,6 +8,7 @@
 // Without --dir the files go to a temporary folder, removed at the end unless --keep 1.
 #include "host/carto/Carto.h"
 #include "host/com/Error.h"
+#include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Geometry.h"
 #include "host/output/FileSink.h"
 #include "host/output/Install.h"
@@ -16,9 +17,6 @@
 #include "host/output/Painter.h"
 #include "host/output/RasterEncoders.h"
 #include "host/output/SymbolStyles.h"
-// The data access header names ComPtr without its namespace.
-using host::ComPtr;
-#include "host/geodatabase/Geodatabase.h"
 
 #include <cairo-pdf.h>
 #include <gdal.h>
@@ -38,6 +36,7 @@ using host::ComPtr;
 #include <unistd.h>
 #include <vector>
 
+using host::ComPtr;
 namespace fs = std::filesystem;
 using namespace host::output;
 using Clock = std::chrono::steady_clock;

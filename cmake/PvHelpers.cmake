@@ -19,7 +19,8 @@ endif()
 # pv_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest executable per folder's tests. pv_test_main sets PV_BUILD_LIB_DIR,
 # PV_SOURCE_DIR, PV_BUILD_STORE, QT_QPA_PLATFORM=offscreen and LANG=en_US.UTF-8; the
-# environment below holds one variable only, as gtest_discover_tests splits a list.
+# environment below holds one variable only, as gtest_discover_tests splits a list
+# (scripts/test.sh says why detect_odr_violation is off).
 function(pv_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})

@@ -21,7 +21,6 @@
 
 namespace plotvane {
 
-using host::ComPtr;
 using host::framework::HostApplication;
 
 namespace {

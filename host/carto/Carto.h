@@ -1,6 +1,9 @@
 // Host map document interfaces: document, data frames, layers, layout, elements, symbols,
 // displays and the variant stream. The identifiers named by the model's binary signatures
 // are fixed; the others are ours, generated once.
+//
+// The area's public face: this header (the headers it includes), and TextMetrics.h for
+// drawing texts as their bounds measure them. CartoInternal.h is the area's own.
 #pragma once
 
 #include "host/carto/ActiveView.h"

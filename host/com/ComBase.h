@@ -2,6 +2,11 @@
 // interfaces, automation strings, variants and dispatch parameters. Anything that crosses
 // a component interface is one of these, laid out exactly as a caller that declares the
 // interfaces on its own expects.
+//
+// The area's public face is every header in it: this one and Guid.h, Bstr.h and Variant.h
+// for the binary forms; ComPtr.h, ComObject.h and DispatchTable.h for implementing and
+// holding objects; Error.h, Runtime.h, Registration.h, ServerModule.h, Collection.h,
+// Persist.h and codes.h for the runtime's services.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,10 @@
 //
 // Failures throw host::Error; "nothing" is a null ComPtr or an empty optional. The
 // identifier of IHostFeature is fixed by the model's binary signatures.
+//
+// The area's public face: this header and codes.h. The others (Workspace.h, Table.h,
+// Row.h, Fields.h, WhereClause.h, SpatialTest.h, ShapefileJournal.h, Gdal.h) are the
+// area's own.
 #pragma once
 
 #include "host/com/ComPtr.h"

@@ -23,6 +23,9 @@
 //
 // The identifiers of IHostGeometry, IHostPolygon and IHostPolyline are fixed by the
 // model's binary signatures.
+//
+// The area's public face: this header (with SpatialReference.h and codes.h) and Wkb.h for
+// the well-known binary form. Model.h and Geos.h are the area's own.
 #pragma once
 
 #include "host/com/ComPtr.h"

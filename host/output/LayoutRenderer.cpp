@@ -2,8 +2,6 @@
 
 #include "host/com/Error.h"
 #include "host/com/Variant.h"
-// The data access header names ComPtr without its namespace.
-using host::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
 #include "host/output/DeviceContexts.h"
 #include "host/output/SymbolStyles.h"

@@ -1,5 +1,11 @@
 // Interfaces of the exporters: one file per start-finish, written from a device context the
 // caller draws into (IHostActiveView::output with the handle startExporting() gives).
+//
+// The area's public face: this header, Install.h (putting the library in service) and
+// codes.h; for drawing outside a document, Painter.h, SymbolStyles.h, FileSink.h,
+// RasterEncoders.h and DeviceContexts.h. The exporters' and the renderer's own headers
+// (Host*Exporter.h, RasterExporter.h, LayoutRenderer.h, SettingsAccess.h, ShapeRings.h)
+// are the area's own.
 #pragma once
 
 #include "host/carto/Display.h"

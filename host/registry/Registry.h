@@ -3,6 +3,9 @@
 // every change is made under a file lock on a fresh read of the file and written to a
 // temporary file that is then renamed over it, so two processes writing at once lose
 // neither's values and a reader never sees half a file.
+//
+// The area's public face: this header and codes.h; testing/ holds the tests' support
+// (their main, a temporary settings store, a temporary folder, the leak suppressions).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,6 @@
 namespace {
 
 using namespace host::carto;
-using host::ComPtr;
 namespace geo = host::geometry;
 
 TEST(LabelPlacement, TextOnEachSideOfAFrameStaysOutsideIt) {

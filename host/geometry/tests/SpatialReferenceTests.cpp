@@ -6,7 +6,6 @@
 #include <cmath>
 
 namespace hg = host::geometry;
-using host::ComPtr;
 
 TEST(SpatialReference, KindsAnswerOnlyTheirInterfaces) {
     struct Row {

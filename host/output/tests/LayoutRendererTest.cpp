@@ -7,15 +7,13 @@
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Error.h"
 #include "host/com/Runtime.h"
+#include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Wkb.h"
 #include "host/output/DeviceContexts.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
 #include "host/output/PageExport.h"
 #include "host/registry/testing/TemporaryStore.h"
-// The data access header names ComPtr without its namespace.
-using host::ComPtr;
-#include "host/geodatabase/Geodatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,7 @@ using host::ComPtr;
 #include <filesystem>
 #include <set>
 
+using host::ComPtr;
 using namespace host::output;
 using namespace host::output::testing;
 using namespace host::carto;
