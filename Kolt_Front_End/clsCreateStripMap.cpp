@@ -5,7 +5,6 @@
 #include "Kolt_Front_End/frmProgress.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
-#include "host/com/Error.h"
 #include "host/carto/ActiveView.h"
 #include "host/carto/Document.h"
 #include "host/carto/Elements.h"
@@ -15,6 +14,7 @@
 #include "host/carto/Symbols.h"
 #include "host/carto/codes.h"
 #include "host/com/Bstr.h"
+#include "host/com/Error.h"
 #include "host/com/Variant.h"
 #include "host/framework/Application.h"
 #include "host/framework/Extension.h"
@@ -66,8 +66,8 @@ ComPtr<IHostPointCollection> PointsOf(const ComPtr<IHostGeometry>& g) {
 
 ComPtr<IHostPointCollection> Crossings(const ComPtr<IHostGeometry>& a,
                                        const ComPtr<IHostGeometry>& b) {
-    return PointsOf(host::com::need(a.as<IHostGeometryOps>().get())
-                        ->intersect(b, hg::intersectPoints));
+    return PointsOf(
+        host::com::need(a.as<IHostGeometryOps>().get())->intersect(b, hg::intersectPoints));
 }
 
 ComPtr<IHostPolygon> CirclePolygon(const ComPtr<IHostPoint>& centre, double radius) {
@@ -158,10 +158,10 @@ void CreateAngledGridPolygon2(const ComPtr<IHostPolyline>& route, const ComPtr<I
         if (p1->x() == p2->x() && p1->y() == p2->y()) {
             p2->setX(p2->x() + 10);
             using host::com::formatNumber;
-            host::ui::messageBox(std::string("Warning, the From Point and To Point are the same:") +
-                                 CRLF + "P1(x,y): " + formatNumber(p1->x()) + ", " +
-                                 formatNumber(p1->y()) + CRLF + "P2(x,y): " +
-                                 formatNumber(p2->x()) + ", " + formatNumber(p2->y()));
+            host::ui::messageBox(
+                std::string("Warning, the From Point and To Point are the same:") + CRLF +
+                "P1(x,y): " + formatNumber(p1->x()) + ", " + formatNumber(p1->y()) + CRLF +
+                "P2(x,y): " + formatNumber(p2->x()) + ", " + formatNumber(p2->y()));
         }
         step = 2;
         auto line = hg::newLine(p1, p2);
@@ -186,10 +186,9 @@ void CreateAngledGridPolygon2(const ComPtr<IHostPolyline>& route, const ComPtr<I
         double l = height / 2 + offset, r = height / 2 - offset;
         step = 8;
         double s = std::sin(a), c = std::cos(a);
-        polygon = Ring(Corner(pa->x() + s * r, pa->y() - c * r),
-                       Corner(pa->x() - s * l, pa->y() + c * l),
-                       Corner(pb->x() - s * l, pb->y() + c * l),
-                       Corner(pb->x() + s * r, pb->y() - c * r));
+        polygon = Ring(
+            Corner(pa->x() + s * r, pa->y() - c * r), Corner(pa->x() - s * l, pa->y() + c * l),
+            Corner(pb->x() - s * l, pb->y() + c * l), Corner(pb->x() + s * r, pb->y() - c * r));
     } catch (...) {
         Reraise("Error in CreateAngledGridPolygon.", step, false);
     }
@@ -358,8 +357,9 @@ std::pair<double, double> PageStations(const ComPtr<IHostPolygon>& rectangle,
                    GetClosestPointStation(end, routeGeometry));
 }
 
-std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route, const ComPtr<IHostPoint>& start,
-                                  double prev, double width, double height) {
+std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
+                                  const ComPtr<IHostPoint>& start, double prev, double width,
+                                  double height) {
     auto routeCurve = route.as<IHostCurve>();
     auto routeGeometry = route.as<IHostGeometry>();
     int step = 0;
@@ -451,7 +451,8 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route, const ComP
 namespace {
 
 ComPtr<IHostGraphicsContainer> FocusGraphics(const ComPtr<IHostDocument>& doc) {
-    auto layer = host::com::need(host::com::need(doc.get())->focusMap().get())->defaultGraphicsLayer();
+    auto layer =
+        host::com::need(host::com::need(doc.get())->focusMap().get())->defaultGraphicsLayer();
     return host::com::need(layer.as<IHostGraphicsContainer>().get());
 }
 
@@ -617,7 +618,9 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-std::string Text(BSTR b) { return host::com::toUtf8(b); }
+std::string Text(BSTR b) {
+    return host::com::toUtf8(b);
+}
 
 HRESULT TextOut(const std::string& text, BSTR* out) {
     if (!out)
@@ -640,7 +643,9 @@ template <class T> HRESULT ObjectOut(const ComPtr<T>& object, T** out) {
     return S_OK;
 }
 
-VARIANT_BOOL Bool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+VARIANT_BOOL Bool(bool b) {
+    return b ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
 // An optional argument: its value, or the default when it was left out.
 host::com::Variant Optional(const VARIANT* v) {
@@ -671,8 +676,8 @@ const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTa
     using D = host::com::Dispatch<clsCreateStripMap>;
     using I = _clsCreateStripMap;
     static const host::com::DispatchMember<clsCreateStripMap> rows[] = {
-        {"DestinationFeatureLayer", 1, D::get<&I::get_DestinationFeatureLayer, VT_UNKNOWN>,
-         nullptr, D::putRef<&I::putref_DestinationFeatureLayer>, &I::iid},
+        {"DestinationFeatureLayer", 1, D::get<&I::get_DestinationFeatureLayer, VT_UNKNOWN>, nullptr,
+         D::putRef<&I::putref_DestinationFeatureLayer>, &I::iid},
         {"StripMapRoute", 2, D::get<&I::get_StripMapRoute, VT_UNKNOWN>, nullptr,
          D::putRef<&I::putref_StripMapRoute>, &I::iid},
         {"FrameWidthInPageUnits", 3, D::get<&I::get_FrameWidthInPageUnits, VT_R8>,
@@ -695,8 +700,8 @@ const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTa
          D::put<&I::put_RemoveCurrentGrids, VT_BOOL>, nullptr, &I::iid},
         {"FlipPolyline", 12, D::get<&I::get_FlipPolyline, VT_BOOL>,
          D::put<&I::put_FlipPolyline, VT_BOOL>, nullptr, &I::iid},
-        {"RunStandardGUI", 13, D::call<&I::RunStandardGUI, VT_EMPTY, VT_UNKNOWN>, nullptr,
-         nullptr, &I::iid},
+        {"RunStandardGUI", 13, D::call<&I::RunStandardGUI, VT_EMPTY, VT_UNKNOWN>, nullptr, nullptr,
+         &I::iid},
         {"GenerateStripMap", 14, D::call<&I::GenerateStripMap, VT_EMPTY, VT_UNKNOWN>, nullptr,
          nullptr, &I::iid},
         {"Perm_DrawPoint", 15,
@@ -708,8 +713,8 @@ const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTa
                  VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT>,
          nullptr, nullptr, &I::iid},
         {"Perm_DrawTextFromPoint", 17,
-         D::call<&I::Perm_DrawTextFromPoint, VT_EMPTY, VT_UNKNOWN, VT_BSTR, VT_UNKNOWN,
-                 VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT>,
+         D::call<&I::Perm_DrawTextFromPoint, VT_EMPTY, VT_UNKNOWN, VT_BSTR, VT_UNKNOWN, VT_VARIANT,
+                 VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT>,
          nullptr, nullptr, &I::iid},
         {"RemoveGraphicsByName", 18,
          D::call<&I::RemoveGraphicsByName, VT_EMPTY, VT_UNKNOWN, VT_VARIANT>, nullptr, nullptr,
@@ -730,7 +735,8 @@ const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTa
     return table;
 }
 
-clsCreateStripMap::clsCreateStripMap() : m_pProgressFrame(host::framework::HostFormFrame::create()) {}
+clsCreateStripMap::clsCreateStripMap()
+    : m_pProgressFrame(host::framework::HostFormFrame::create()) {}
 
 clsCreateStripMap::~clsCreateStripMap() = default;
 
@@ -761,10 +767,18 @@ HRESULT clsCreateStripMap::put_FrameHeightInPageUnits(double v) {
 HRESULT clsCreateStripMap::get_FrameHeightInPageUnits(double* r) {
     return ValueOut(m_dFrameHeightInPageUnits, r);
 }
-HRESULT clsCreateStripMap::put_MapScale(double v) { return m_dMapScale = v, S_OK; }
-HRESULT clsCreateStripMap::get_MapScale(double* r) { return ValueOut(m_dMapScale, r); }
-HRESULT clsCreateStripMap::put_StripMapName(BSTR v) { return m_sStripMapName = Text(v), S_OK; }
-HRESULT clsCreateStripMap::get_StripMapName(BSTR* r) { return TextOut(m_sStripMapName, r); }
+HRESULT clsCreateStripMap::put_MapScale(double v) {
+    return m_dMapScale = v, S_OK;
+}
+HRESULT clsCreateStripMap::get_MapScale(double* r) {
+    return ValueOut(m_dMapScale, r);
+}
+HRESULT clsCreateStripMap::put_StripMapName(BSTR v) {
+    return m_sStripMapName = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_StripMapName(BSTR* r) {
+    return TextOut(m_sStripMapName, r);
+}
 HRESULT clsCreateStripMap::put_FieldNameStripMapName(BSTR v) {
     return m_sFieldNameStripMapName = Text(v), S_OK;
 }
@@ -783,8 +797,12 @@ HRESULT clsCreateStripMap::put_FieldNameMapAngle(BSTR v) {
 HRESULT clsCreateStripMap::get_FieldNameMapAngle(BSTR* r) {
     return TextOut(m_sFieldNameMapAngle, r);
 }
-HRESULT clsCreateStripMap::put_FieldNameScale(BSTR v) { return m_sFieldNameScale = Text(v), S_OK; }
-HRESULT clsCreateStripMap::get_FieldNameScale(BSTR* r) { return TextOut(m_sFieldNameScale, r); }
+HRESULT clsCreateStripMap::put_FieldNameScale(BSTR v) {
+    return m_sFieldNameScale = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_FieldNameScale(BSTR* r) {
+    return TextOut(m_sFieldNameScale, r);
+}
 HRESULT clsCreateStripMap::put_RemoveCurrentGrids(VARIANT_BOOL v) {
     return m_bRemoveCurrentGrids = v != VARIANT_FALSE, S_OK;
 }
@@ -843,11 +861,11 @@ HRESULT clsCreateStripMap::Perm_DrawLineFromPoints(IHostPoint* pFromPoint, IHost
                                                    VARIANT* red, VARIANT* green, VARIANT* blue,
                                                    VARIANT* size) {
     return host::com::guard("Perm_DrawLineFromPoints", [&] {
-        strip::Perm_DrawLineFromPoints(
-            ComPtr<IHostPoint>(pFromPoint), ComPtr<IHostPoint>(pToPoint),
-            ComPtr<IHostApplication>(Application), OptionalText(name, strip::kTemporaryGraphics),
-            OptionalNumber(red, 0), OptionalNumber(green, 0), OptionalNumber(blue, 255),
-            OptionalNumber(size, 1), true);
+        strip::Perm_DrawLineFromPoints(ComPtr<IHostPoint>(pFromPoint), ComPtr<IHostPoint>(pToPoint),
+                                       ComPtr<IHostApplication>(Application),
+                                       OptionalText(name, strip::kTemporaryGraphics),
+                                       OptionalNumber(red, 0), OptionalNumber(green, 0),
+                                       OptionalNumber(blue, 255), OptionalNumber(size, 1), true);
     });
 }
 
@@ -856,11 +874,10 @@ HRESULT clsCreateStripMap::Perm_DrawTextFromPoint(IHostPoint* pPoint, BSTR sText
                                                   VARIANT* red, VARIANT* green, VARIANT* blue,
                                                   VARIANT* size) {
     return host::com::guard("Perm_DrawTextFromPoint", [&] {
-        strip::Perm_DrawTextFromPoint(ComPtr<IHostPoint>(pPoint), Text(sText),
-                                      ComPtr<IHostApplication>(Application),
-                                      OptionalText(name, strip::kTemporaryGraphics),
-                                      OptionalNumber(red, 50), OptionalNumber(green, 50),
-                                      OptionalNumber(blue, 50), OptionalNumber(size, 10));
+        strip::Perm_DrawTextFromPoint(
+            ComPtr<IHostPoint>(pPoint), Text(sText), ComPtr<IHostApplication>(Application),
+            OptionalText(name, strip::kTemporaryGraphics), OptionalNumber(red, 50),
+            OptionalNumber(green, 50), OptionalNumber(blue, 50), OptionalNumber(size, 10));
     });
 }
 
@@ -884,7 +901,9 @@ HRESULT clsCreateStripMap::GetHorizontalOffset(IHostPolyline* pPolyline,
     });
 }
 
-ComPtr<IHostFormFrame> clsCreateStripMap::ProgressFrame() { return m_pProgressFrame; }
+ComPtr<IHostFormFrame> clsCreateStripMap::ProgressFrame() {
+    return m_pProgressFrame;
+}
 
 double clsCreateStripMap::CalculatePageToMapRatio(const ComPtr<IHostApplication>& app) const {
     RatioInputs inputs;
@@ -1050,7 +1069,8 @@ void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
         auto write = [&](const char* field, const host::com::Variant& value) {
             std::int32_t index = fc->findField(field);
             if (index < 0)
-                throw host::Error(E_INVALIDARG, "GenerateIndexPolygonFeature2_GenerateFromStationing",
+                throw host::Error(E_INVALIDARG,
+                                  "GenerateIndexPolygonFeature2_GenerateFromStationing",
                                   std::string("The field ") + field + " was not found");
             buffer->setValue(index, value);
         };
@@ -1104,8 +1124,7 @@ void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
             auto fields = row->fields();
             double from = row->value(fields->findField(m_sStationValuesFROMColumn)).toDouble();
             double to = row->value(fields->findField(m_sStationValuesTOColumn)).toDouble();
-            GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(),
-                                                                number);
+            GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(), number);
             cursor->insertFeature(buffer.get());
             row = rows->nextRow();
             if (__builtin_add_overflow(number, 1, &number))
@@ -1178,11 +1197,11 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         if (missing(m_sFieldNameStripMapName) || missing(m_sFieldNameNumberInSeries) ||
             missing(m_sFieldNameMapAngle) ||
             (!m_sFieldNameScale.empty() && missing(m_sFieldNameScale)))
-            throw RunError("GenerateStripMap",
-                           "Could not find all the given field names in " + foundLayer->name() +
-                               "." + kCRLF + " - " + m_sFieldNameStripMapName + ", " +
-                               m_sFieldNameNumberInSeries + ", " + m_sFieldNameMapAngle + ", " +
-                               m_sFieldNameScale);
+            throw RunError("GenerateStripMap", "Could not find all the given field names in " +
+                                                   foundLayer->name() + "." + kCRLF + " - " +
+                                                   m_sFieldNameStripMapName + ", " +
+                                                   m_sFieldNameNumberInSeries + ", " +
+                                                   m_sFieldNameMapAngle + ", " + m_sFieldNameScale);
         step = 7;
         auto typeOf = [&](const std::string& name) {
             return target->fields()->field(target->findField(name))->type();

@@ -70,7 +70,8 @@ host::ComPtr<IHostPoint> GetPointAlongPolyline(const host::ComPtr<IHostPolyline>
 // whole crosses its outline. A failure shows its box and gives false.
 bool SegmentFitsInsideGrid(const host::ComPtr<IHostPolyline>& route,
                            const host::ComPtr<IHostPolygon>& polygon,
-                           const host::ComPtr<IHostPoint>& from, const host::ComPtr<IHostPoint>& to);
+                           const host::ComPtr<IHostPoint>& from,
+                           const host::ComPtr<IHostPoint>& to);
 
 // The position of the curve point nearest p, in percent of the curve's length.
 double ReturnPercentageAlong(const host::ComPtr<IHostCurve>& curve,
@@ -93,8 +94,8 @@ std::pair<double, double> PageStations(const host::ComPtr<IHostPolygon>& rectang
 struct StripPage {
     host::ComPtr<IHostPolygon> rectangle;
     double angle = 0;
-    double pct = 0;                  // where the page ends, in percent of the route
-    host::ComPtr<IHostPoint> next;   // where the next page starts
+    double pct = 0;                // where the page ends, in percent of the route
+    host::ComPtr<IHostPoint> next; // where the next page starts
 };
 
 // The page that starts at `start` after the previous page ended at `prev` percent (-1 before
@@ -177,9 +178,8 @@ public:
     HRESULT get_FlipPolyline(VARIANT_BOOL* result) override;
     HRESULT RunStandardGUI(IHostApplication* pApp) override;
     HRESULT GenerateStripMap(IHostApplication* Application) override;
-    HRESULT Perm_DrawPoint(IHostPoint* pPoint, IHostApplication* Application,
-                           VARIANT* sElementName, VARIANT* dRed, VARIANT* dGreen, VARIANT* dBlue,
-                           VARIANT* dSize) override;
+    HRESULT Perm_DrawPoint(IHostPoint* pPoint, IHostApplication* Application, VARIANT* sElementName,
+                           VARIANT* dRed, VARIANT* dGreen, VARIANT* dBlue, VARIANT* dSize) override;
     HRESULT Perm_DrawLineFromPoints(IHostPoint* pFromPoint, IHostPoint* pToPoint,
                                     IHostApplication* Application, VARIANT* sElementName,
                                     VARIANT* dRed, VARIANT* dGreen, VARIANT* dBlue,
@@ -212,13 +212,13 @@ public:
     void GenerateStripMapHelper(IHostFeatureClass* featureClass, frmProgress& progress,
                                 IHostWorkspaceEdit* edit);
     // One page per row of the station table; ends the run's editing itself.
-    void GenerateStripMapHelper2_GenerateFromStationing(
-        IHostFeatureClass* featureClass, frmProgress& progress, IHostWorkspaceEdit* edit,
-        const host::ComPtr<IHostApplication>& app);
+    void GenerateStripMapHelper2_GenerateFromStationing(IHostFeatureClass* featureClass,
+                                                        frmProgress& progress,
+                                                        IHostWorkspaceEdit* edit,
+                                                        const host::ComPtr<IHostApplication>& app);
     // Fills the buffer for the page between two stations; reports its own failure.
     void GenerateIndexPolygonFeature2_GenerateFromStationing(IHostFeatureClass* featureClass,
-                                                             double fromStation,
-                                                             double toStation,
+                                                             double fromStation, double toStation,
                                                              IHostFeatureBuffer* buffer,
                                                              std::int32_t number);
     // "FROM_STAT" and "TO_STAT" of a page of the walk; reports its own failure.
