@@ -5,6 +5,7 @@
 #include "Kolt_Front_End/RazIdoZureExt.h"
 #include "Kolt_Front_End/RazIdoZureTab.h"
 #include "Kolt_Front_End/clsCreateGrids.h"
+#include "Kolt_Front_End/clsCreateStripMap.h"
 #include "Kolt_Front_End/clsHelpButton.h"
 #include "Kolt_Front_End/clsMapGridButton.h"
 #include "Kolt_Front_End/clsStripMapButton.h"
@@ -34,6 +35,7 @@ const std::vector<FrontEndClass>& FrontEndClasses() {
         {CLSID_clsHelpButton, "clsHelpButton", {CATID_HostCommands}, Make<clsHelpButton>},
         {CLSID_tmpPageClass, "tmpPageClass", {}, Make<tmpPageClass>},
         {CLSID_clsCreateGrids, "clsCreateGrids", {}, Make<clsCreateGrids>},
+        {CLSID_clsCreateStripMap, "clsCreateStripMap", {}, Make<clsCreateStripMap>},
     };
     return classes;
 }

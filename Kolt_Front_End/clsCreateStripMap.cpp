@@ -1,7 +1,10 @@
 #include "Kolt_Front_End/clsCreateStripMap.h"
 
 #include "Kolt_Front_End/ErrorHandling.h"
-#include "host/com/Error.h"
+#include "Kolt_Front_End/ModelAccess.h"
+#include "Kolt_Front_End/frmProgress.h"
+#include "Kolt_Front_End/modGeneralFunctions.h"
+#include "Kolt_Front_End/modGenerators.h"
 #include "host/carto/ActiveView.h"
 #include "host/carto/Document.h"
 #include "host/carto/Elements.h"
@@ -10,11 +13,20 @@
 #include "host/carto/Map.h"
 #include "host/carto/Symbols.h"
 #include "host/carto/codes.h"
+#include "host/com/Bstr.h"
+#include "host/com/Error.h"
 #include "host/com/Variant.h"
 #include "host/framework/Application.h"
+#include "host/framework/Extension.h"
 #include "host/framework/UiService.h"
+#include "host/framework/codes.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
 
 #include <cmath>
+#include <memory>
 
 namespace kolt::strip {
 
@@ -54,8 +66,8 @@ ComPtr<IHostPointCollection> PointsOf(const ComPtr<IHostGeometry>& g) {
 
 ComPtr<IHostPointCollection> Crossings(const ComPtr<IHostGeometry>& a,
                                        const ComPtr<IHostGeometry>& b) {
-    return PointsOf(host::com::need(a.as<IHostGeometryOps>().get())
-                        ->intersect(b, hg::intersectPoints));
+    return PointsOf(
+        host::com::need(a.as<IHostGeometryOps>().get())->intersect(b, hg::intersectPoints));
 }
 
 ComPtr<IHostPolygon> CirclePolygon(const ComPtr<IHostPoint>& centre, double radius) {
@@ -146,10 +158,10 @@ void CreateAngledGridPolygon2(const ComPtr<IHostPolyline>& route, const ComPtr<I
         if (p1->x() == p2->x() && p1->y() == p2->y()) {
             p2->setX(p2->x() + 10);
             using host::com::formatNumber;
-            host::ui::messageBox(std::string("Warning, the From Point and To Point are the same:") +
-                                 CRLF + "P1(x,y): " + formatNumber(p1->x()) + ", " +
-                                 formatNumber(p1->y()) + CRLF + "P2(x,y): " +
-                                 formatNumber(p2->x()) + ", " + formatNumber(p2->y()));
+            host::ui::messageBox(
+                std::string("Warning, the From Point and To Point are the same:") + CRLF +
+                "P1(x,y): " + formatNumber(p1->x()) + ", " + formatNumber(p1->y()) + CRLF +
+                "P2(x,y): " + formatNumber(p2->x()) + ", " + formatNumber(p2->y()));
         }
         step = 2;
         auto line = hg::newLine(p1, p2);
@@ -174,10 +186,9 @@ void CreateAngledGridPolygon2(const ComPtr<IHostPolyline>& route, const ComPtr<I
         double l = height / 2 + offset, r = height / 2 - offset;
         step = 8;
         double s = std::sin(a), c = std::cos(a);
-        polygon = Ring(Corner(pa->x() + s * r, pa->y() - c * r),
-                       Corner(pa->x() - s * l, pa->y() + c * l),
-                       Corner(pb->x() - s * l, pb->y() + c * l),
-                       Corner(pb->x() + s * r, pb->y() - c * r));
+        polygon = Ring(
+            Corner(pa->x() + s * r, pa->y() - c * r), Corner(pa->x() - s * l, pa->y() + c * l),
+            Corner(pb->x() - s * l, pb->y() + c * l), Corner(pb->x() + s * r, pb->y() - c * r));
     } catch (...) {
         Reraise("Error in CreateAngledGridPolygon.", step, false);
     }
@@ -346,8 +357,9 @@ std::pair<double, double> PageStations(const ComPtr<IHostPolygon>& rectangle,
                    GetClosestPointStation(end, routeGeometry));
 }
 
-std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route, const ComPtr<IHostPoint>& start,
-                                  double prev, double width, double height) {
+std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
+                                  const ComPtr<IHostPoint>& start, double prev, double width,
+                                  double height) {
     auto routeCurve = route.as<IHostCurve>();
     auto routeGeometry = route.as<IHostGeometry>();
     int step = 0;
@@ -439,7 +451,8 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route, const ComP
 namespace {
 
 ComPtr<IHostGraphicsContainer> FocusGraphics(const ComPtr<IHostDocument>& doc) {
-    auto layer = host::com::need(host::com::need(doc.get())->focusMap().get())->defaultGraphicsLayer();
+    auto layer =
+        host::com::need(host::com::need(doc.get())->focusMap().get())->defaultGraphicsLayer();
     return host::com::need(layer.as<IHostGraphicsContainer>().get());
 }
 
@@ -591,3 +604,709 @@ std::string CreateStripMapPolyline(const ComPtr<IHostApplication>& app,
 }
 
 } // namespace kolt::strip
+
+// ---- the settings object ------------------------------------------------------------------
+
+namespace kolt {
+
+using host::ComPtr;
+using host::com::need;
+namespace hg = host::geometry;
+namespace gdb = host::geodatabase;
+
+namespace {
+
+const char* const kCRLF = "\r\n";
+
+std::string Text(BSTR b) {
+    return host::com::toUtf8(b);
+}
+
+HRESULT TextOut(const std::string& text, BSTR* out) {
+    if (!out)
+        return E_POINTER;
+    *out = host::com::allocBstr(text);
+    return S_OK;
+}
+
+template <class T> HRESULT ValueOut(T value, T* out) {
+    if (!out)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+template <class T> HRESULT ObjectOut(const ComPtr<T>& object, T** out) {
+    if (!out)
+        return E_POINTER;
+    *out = ComPtr<T>(object).detach();
+    return S_OK;
+}
+
+VARIANT_BOOL Bool(bool b) {
+    return b ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// An optional argument: its value, or the default when it was left out.
+host::com::Variant Optional(const VARIANT* v) {
+    if (!v || (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND))
+        return {};
+    return host::com::Variant(*v);
+}
+std::string OptionalText(const VARIANT* v, const std::string& fallback) {
+    auto value = Optional(v);
+    return value.vt() == VT_EMPTY ? fallback : value.toText();
+}
+double OptionalNumber(const VARIANT* v, double fallback) {
+    auto value = Optional(v);
+    return value.vt() == VT_EMPTY ? fallback : value.toDouble();
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).toUpper() == QString::fromStdString(b).toUpper();
+}
+
+host::Error RunError(const std::string& source, const std::string& description) {
+    return host::Error(PV_E_SYSTEM, source, description);
+}
+
+} // namespace
+
+const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTable() {
+    using D = host::com::Dispatch<clsCreateStripMap>;
+    using I = _clsCreateStripMap;
+    static const host::com::DispatchMember<clsCreateStripMap> rows[] = {
+        {"DestinationFeatureLayer", 1, D::get<&I::get_DestinationFeatureLayer, VT_UNKNOWN>, nullptr,
+         D::putRef<&I::putref_DestinationFeatureLayer>, &I::iid},
+        {"StripMapRoute", 2, D::get<&I::get_StripMapRoute, VT_UNKNOWN>, nullptr,
+         D::putRef<&I::putref_StripMapRoute>, &I::iid},
+        {"FrameWidthInPageUnits", 3, D::get<&I::get_FrameWidthInPageUnits, VT_R8>,
+         D::put<&I::put_FrameWidthInPageUnits, VT_R8>, nullptr, &I::iid},
+        {"FrameHeightInPageUnits", 4, D::get<&I::get_FrameHeightInPageUnits, VT_R8>,
+         D::put<&I::put_FrameHeightInPageUnits, VT_R8>, nullptr, &I::iid},
+        {"MapScale", 5, D::get<&I::get_MapScale, VT_R8>, D::put<&I::put_MapScale, VT_R8>, nullptr,
+         &I::iid},
+        {"StripMapName", 6, D::get<&I::get_StripMapName, VT_BSTR>,
+         D::put<&I::put_StripMapName, VT_BSTR>, nullptr, &I::iid},
+        {"FieldNameStripMapName", 7, D::get<&I::get_FieldNameStripMapName, VT_BSTR>,
+         D::put<&I::put_FieldNameStripMapName, VT_BSTR>, nullptr, &I::iid},
+        {"FieldNameNumberInSeries", 8, D::get<&I::get_FieldNameNumberInSeries, VT_BSTR>,
+         D::put<&I::put_FieldNameNumberInSeries, VT_BSTR>, nullptr, &I::iid},
+        {"FieldNameMapAngle", 9, D::get<&I::get_FieldNameMapAngle, VT_BSTR>,
+         D::put<&I::put_FieldNameMapAngle, VT_BSTR>, nullptr, &I::iid},
+        {"FieldNameScale", 10, D::get<&I::get_FieldNameScale, VT_BSTR>,
+         D::put<&I::put_FieldNameScale, VT_BSTR>, nullptr, &I::iid},
+        {"RemoveCurrentGrids", 11, D::get<&I::get_RemoveCurrentGrids, VT_BOOL>,
+         D::put<&I::put_RemoveCurrentGrids, VT_BOOL>, nullptr, &I::iid},
+        {"FlipPolyline", 12, D::get<&I::get_FlipPolyline, VT_BOOL>,
+         D::put<&I::put_FlipPolyline, VT_BOOL>, nullptr, &I::iid},
+        {"RunStandardGUI", 13, D::call<&I::RunStandardGUI, VT_EMPTY, VT_UNKNOWN>, nullptr, nullptr,
+         &I::iid},
+        {"GenerateStripMap", 14, D::call<&I::GenerateStripMap, VT_EMPTY, VT_UNKNOWN>, nullptr,
+         nullptr, &I::iid},
+        {"Perm_DrawPoint", 15,
+         D::call<&I::Perm_DrawPoint, VT_EMPTY, VT_UNKNOWN, VT_UNKNOWN, VT_VARIANT, VT_VARIANT,
+                 VT_VARIANT, VT_VARIANT, VT_VARIANT>,
+         nullptr, nullptr, &I::iid},
+        {"Perm_DrawLineFromPoints", 16,
+         D::call<&I::Perm_DrawLineFromPoints, VT_EMPTY, VT_UNKNOWN, VT_UNKNOWN, VT_UNKNOWN,
+                 VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT>,
+         nullptr, nullptr, &I::iid},
+        {"Perm_DrawTextFromPoint", 17,
+         D::call<&I::Perm_DrawTextFromPoint, VT_EMPTY, VT_UNKNOWN, VT_BSTR, VT_UNKNOWN, VT_VARIANT,
+                 VT_VARIANT, VT_VARIANT, VT_VARIANT, VT_VARIANT>,
+         nullptr, nullptr, &I::iid},
+        {"RemoveGraphicsByName", 18,
+         D::call<&I::RemoveGraphicsByName, VT_EMPTY, VT_UNKNOWN, VT_VARIANT>, nullptr, nullptr,
+         &I::iid},
+        {"LoadStationsFromTable", 19, D::get<&I::get_LoadStationsFromTable, VT_BOOL>,
+         D::put<&I::put_LoadStationsFromTable, VT_BOOL>, nullptr, &I::iid},
+        {"StationValuesTable", 20, D::get<&I::get_StationValuesTable, VT_BSTR>,
+         D::put<&I::put_StationValuesTable, VT_BSTR>, nullptr, &I::iid},
+        {"StationValuesFROMColumn", 21, D::get<&I::get_StationValuesFROMColumn, VT_BSTR>,
+         D::put<&I::put_StationValuesFROMColumn, VT_BSTR>, nullptr, &I::iid},
+        {"StationValuesTOColumn", 22, D::get<&I::get_StationValuesTOColumn, VT_BSTR>,
+         D::put<&I::put_StationValuesTOColumn, VT_BSTR>, nullptr, &I::iid},
+        {"GetHorizontalOffset", 23,
+         D::call<&I::GetHorizontalOffset, VT_VARIANT, VT_UNKNOWN, VT_UNKNOWN>, nullptr, nullptr,
+         &I::iid},
+    };
+    static const host::com::DispatchTable<clsCreateStripMap> table{rows};
+    return table;
+}
+
+clsCreateStripMap::clsCreateStripMap()
+    : m_pProgressFrame(host::framework::HostFormFrame::create()) {}
+
+clsCreateStripMap::~clsCreateStripMap() = default;
+
+HRESULT clsCreateStripMap::putref_DestinationFeatureLayer(IFeatureLayer* layer) {
+    return host::com::guard("DestinationFeatureLayer", [&] {
+        m_pDestinationFeatureLayer = CheckDestinationFeatureLayer(layer);
+    });
+}
+HRESULT clsCreateStripMap::get_DestinationFeatureLayer(IFeatureLayer** r) {
+    return ObjectOut(m_pDestinationFeatureLayer, r);
+}
+HRESULT clsCreateStripMap::putref_StripMapRoute(IHostPolyline* route) {
+    m_pStripMapRoute = ComPtr<IHostPolyline>(route);
+    return S_OK;
+}
+HRESULT clsCreateStripMap::get_StripMapRoute(IHostPolyline** r) {
+    return ObjectOut(m_pStripMapRoute, r);
+}
+HRESULT clsCreateStripMap::put_FrameWidthInPageUnits(double v) {
+    return m_dFrameWidthInPageUnits = v, S_OK;
+}
+HRESULT clsCreateStripMap::get_FrameWidthInPageUnits(double* r) {
+    return ValueOut(m_dFrameWidthInPageUnits, r);
+}
+HRESULT clsCreateStripMap::put_FrameHeightInPageUnits(double v) {
+    return m_dFrameHeightInPageUnits = v, S_OK;
+}
+HRESULT clsCreateStripMap::get_FrameHeightInPageUnits(double* r) {
+    return ValueOut(m_dFrameHeightInPageUnits, r);
+}
+HRESULT clsCreateStripMap::put_MapScale(double v) {
+    return m_dMapScale = v, S_OK;
+}
+HRESULT clsCreateStripMap::get_MapScale(double* r) {
+    return ValueOut(m_dMapScale, r);
+}
+HRESULT clsCreateStripMap::put_StripMapName(BSTR v) {
+    return m_sStripMapName = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_StripMapName(BSTR* r) {
+    return TextOut(m_sStripMapName, r);
+}
+HRESULT clsCreateStripMap::put_FieldNameStripMapName(BSTR v) {
+    return m_sFieldNameStripMapName = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_FieldNameStripMapName(BSTR* r) {
+    return TextOut(m_sFieldNameStripMapName, r);
+}
+HRESULT clsCreateStripMap::put_FieldNameNumberInSeries(BSTR v) {
+    return m_sFieldNameNumberInSeries = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_FieldNameNumberInSeries(BSTR* r) {
+    return TextOut(m_sFieldNameNumberInSeries, r);
+}
+HRESULT clsCreateStripMap::put_FieldNameMapAngle(BSTR v) {
+    return m_sFieldNameMapAngle = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_FieldNameMapAngle(BSTR* r) {
+    return TextOut(m_sFieldNameMapAngle, r);
+}
+HRESULT clsCreateStripMap::put_FieldNameScale(BSTR v) {
+    return m_sFieldNameScale = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_FieldNameScale(BSTR* r) {
+    return TextOut(m_sFieldNameScale, r);
+}
+HRESULT clsCreateStripMap::put_RemoveCurrentGrids(VARIANT_BOOL v) {
+    return m_bRemoveCurrentGrids = v != VARIANT_FALSE, S_OK;
+}
+HRESULT clsCreateStripMap::get_RemoveCurrentGrids(VARIANT_BOOL* r) {
+    return ValueOut(Bool(m_bRemoveCurrentGrids), r);
+}
+HRESULT clsCreateStripMap::put_FlipPolyline(VARIANT_BOOL v) {
+    return m_bFlipPolyline = v != VARIANT_FALSE, S_OK;
+}
+HRESULT clsCreateStripMap::get_FlipPolyline(VARIANT_BOOL* r) {
+    return ValueOut(Bool(m_bFlipPolyline), r);
+}
+HRESULT clsCreateStripMap::put_LoadStationsFromTable(VARIANT_BOOL v) {
+    return m_bLoadStationsFromTable = v != VARIANT_FALSE, S_OK;
+}
+HRESULT clsCreateStripMap::get_LoadStationsFromTable(VARIANT_BOOL* r) {
+    return ValueOut(Bool(m_bLoadStationsFromTable), r);
+}
+HRESULT clsCreateStripMap::put_StationValuesTable(BSTR v) {
+    return m_sStationValuesTable = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_StationValuesTable(BSTR* r) {
+    return TextOut(m_sStationValuesTable, r);
+}
+HRESULT clsCreateStripMap::put_StationValuesFROMColumn(BSTR v) {
+    return m_sStationValuesFROMColumn = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_StationValuesFROMColumn(BSTR* r) {
+    return TextOut(m_sStationValuesFROMColumn, r);
+}
+HRESULT clsCreateStripMap::put_StationValuesTOColumn(BSTR v) {
+    return m_sStationValuesTOColumn = Text(v), S_OK;
+}
+HRESULT clsCreateStripMap::get_StationValuesTOColumn(BSTR* r) {
+    return TextOut(m_sStationValuesTOColumn, r);
+}
+
+HRESULT clsCreateStripMap::RunStandardGUI(IHostApplication*) {
+    host::com::setErrorInfo(E_NOTIMPL, "RunStandardGUI", "The strip map wizard is not available");
+    return E_NOTIMPL;
+}
+
+HRESULT clsCreateStripMap::Perm_DrawPoint(IHostPoint* pPoint, IHostApplication* Application,
+                                          VARIANT* name, VARIANT* red, VARIANT* green,
+                                          VARIANT* blue, VARIANT* size) {
+    return host::com::guard("Perm_DrawPoint", [&] {
+        strip::Perm_DrawPoint(ComPtr<IHostPoint>(pPoint), ComPtr<IHostApplication>(Application),
+                              OptionalText(name, strip::kTemporaryGraphics),
+                              OptionalNumber(red, 255), OptionalNumber(green, 0),
+                              OptionalNumber(blue, 0), OptionalNumber(size, 6));
+    });
+}
+
+HRESULT clsCreateStripMap::Perm_DrawLineFromPoints(IHostPoint* pFromPoint, IHostPoint* pToPoint,
+                                                   IHostApplication* Application, VARIANT* name,
+                                                   VARIANT* red, VARIANT* green, VARIANT* blue,
+                                                   VARIANT* size) {
+    return host::com::guard("Perm_DrawLineFromPoints", [&] {
+        strip::Perm_DrawLineFromPoints(ComPtr<IHostPoint>(pFromPoint), ComPtr<IHostPoint>(pToPoint),
+                                       ComPtr<IHostApplication>(Application),
+                                       OptionalText(name, strip::kTemporaryGraphics),
+                                       OptionalNumber(red, 0), OptionalNumber(green, 0),
+                                       OptionalNumber(blue, 255), OptionalNumber(size, 1), true);
+    });
+}
+
+HRESULT clsCreateStripMap::Perm_DrawTextFromPoint(IHostPoint* pPoint, BSTR sText,
+                                                  IHostApplication* Application, VARIANT* name,
+                                                  VARIANT* red, VARIANT* green, VARIANT* blue,
+                                                  VARIANT* size) {
+    return host::com::guard("Perm_DrawTextFromPoint", [&] {
+        strip::Perm_DrawTextFromPoint(
+            ComPtr<IHostPoint>(pPoint), Text(sText), ComPtr<IHostApplication>(Application),
+            OptionalText(name, strip::kTemporaryGraphics), OptionalNumber(red, 50),
+            OptionalNumber(green, 50), OptionalNumber(blue, 50), OptionalNumber(size, 10));
+    });
+}
+
+HRESULT clsCreateStripMap::RemoveGraphicsByName(IHostDocument* pKvDoc, VARIANT* sPrefix) {
+    return host::com::guard("RemoveGraphicsByName", [&] {
+        strip::RemoveGraphicsByName(ComPtr<IHostDocument>(pKvDoc),
+                                    OptionalText(sPrefix, strip::kTemporaryGraphics));
+    });
+}
+
+HRESULT clsCreateStripMap::GetHorizontalOffset(IHostPolyline* pPolyline,
+                                               IHostLine* pStraightLineSegment, VARIANT* result) {
+    if (!result)
+        return E_POINTER;
+    return host::com::guard("GetHorizontalOffset", [&] {
+        double offset = strip::GetHorizontalOffset(ComPtr<IHostPolyline>(pPolyline),
+                                                   ComPtr<IHostLine>(pStraightLineSegment));
+        VariantInit(result);
+        result->vt = VT_R8;
+        result->dblVal = offset;
+    });
+}
+
+ComPtr<IHostFormFrame> clsCreateStripMap::ProgressFrame() {
+    return m_pProgressFrame;
+}
+
+double clsCreateStripMap::CalculatePageToMapRatio(const ComPtr<IHostApplication>& app) const {
+    RatioInputs inputs;
+    inputs.frameWidth = m_dFrameWidthInPageUnits;
+    inputs.frameHeight = m_dFrameHeightInPageUnits;
+    inputs.unprojected = UnprojectedRatio::VisibleExtent;
+    return kolt::CalculatePageToMapRatio(app, inputs);
+}
+
+HRESULT clsCreateStripMap::GenerateStripMap(IHostApplication* Application) {
+    // Every failure is reported inside; nothing reaches the caller.
+    try {
+        Generate(ComPtr<IHostApplication>(Application));
+    } catch (...) {
+    }
+    return S_OK;
+}
+
+void clsCreateStripMap::WritePage(IHostFeatureClass* fc, IHostFeatureBuffer* buffer,
+                                  const ComPtr<IHostPolygon>& rectangle, double angle,
+                                  std::int32_t number) {
+    buffer->setShape(rectangle.as<IHostGeometry>().get());
+    buffer->setValue(fc->findField(m_sFieldNameStripMapName),
+                     host::com::Variant(strip::StripPageName(m_sStripMapName, number)));
+    buffer->setValue(fc->findField(m_sFieldNameNumberInSeries), host::com::Variant(number));
+    buffer->setValue(fc->findField(m_sFieldNameMapAngle), host::com::Variant(angle));
+    if (!m_sFieldNameScale.empty())
+        buffer->setValue(fc->findField(m_sFieldNameScale), host::com::Variant(m_dMapScale));
+}
+
+void clsCreateStripMap::GetStationEndPosints(IHostFeatureBuffer* buffer,
+                                             const ComPtr<IHostPolygon>& rectangle,
+                                             const ComPtr<IHostPoint>& start,
+                                             const ComPtr<IHostPoint>& end) {
+    int step = 0;
+    try {
+        step = 1;
+        auto stations = strip::PageStations(rectangle, m_pStripMapRoute, start, end);
+        step = 2;
+        auto fields = need(buffer)->fields();
+        buffer->setValue(fields->findField("FROM_STAT"), host::com::Variant(stations.first));
+        buffer->setValue(fields->findField("TO_STAT"), host::com::Variant(stations.second));
+    } catch (...) {
+        ShowError("GetStationEndPosints - ", step);
+    }
+}
+
+void clsCreateStripMap::GenerateStripMapHelper(IHostFeatureClass* fc, frmProgress& progress,
+                                               IHostWorkspaceEdit* edit) {
+    auto& ui = host::ui::service();
+    auto& bar = progress.ProgressBar1;
+    const double width = m_dFrameWidthInMapUnits, height = m_dFrameHeightInMapUnits;
+    bool editing = true;
+    int step = 0;
+    try {
+        step = 1;
+        ComPtr<IHostPoint> start = need(m_pStripMapRoute.get())->fromPoint();
+        double prev = -1.0;
+        std::int32_t i = 1;
+        step = 2;
+        auto cursor = need(fc)->insert(true);
+        auto buffer = fc->createFeatureBuffer();
+        step = 3;
+        m_pProgressFrame->show(true);
+        for (;;) {
+            step = 4;
+            auto page = strip::WalkPage(m_pStripMapRoute, start, prev, width, height);
+            // A page that was not built, or that does not get on along the route, ends the
+            // walk as its last page would.
+            if (!page || !(page->pct > prev))
+                break;
+            try {
+                WritePage(fc, buffer.get(), page->rectangle, page->angle, i);
+            } catch (...) {
+                ShowError("Error in GenerateIndexPolygonFeature - ", 8);
+                break;
+            }
+            GetStationEndPosints(buffer.get(), page->rectangle, start, page->next);
+            prev = page->pct;
+            start = page->next;
+            step = 5;
+            cursor->insertFeature(buffer.get());
+            step = 6;
+            if (bar.Max() >= float(page->pct)) {
+                bar.SetValue(float(page->pct));
+            } else {
+                progress.lblInformation->setText(QString::fromStdString(
+                    "Warning: Val > Max (" + host::com::formatNumber(bar.Max()) + ")"));
+                bar.SetValue(bar.Max());
+            }
+            step = 7;
+            if (i % 20 == 0) {
+                ui.processEvents();
+                cursor->flush();
+            }
+            step = 8;
+            progress.repaint();
+            if (progress.Cancelled) {
+                progress.Cancelled = false;
+                auto answer = ui.message(std::string("Operation cancelled.") +
+                                             "  Save the edits made thus far?" + kCRLF + kCRLF +
+                                             "(Click Cancel to continue processing)",
+                                         "Generate Strip Map", host::ui::Buttons::YesNoCancel);
+                if (answer != host::ui::Answer::Cancel) {
+                    m_pProgressFrame->show(false);
+                    bool save = answer == host::ui::Answer::Yes;
+                    if (save)
+                        cursor->flush();
+                    editing = false;
+                    edit->stopEditOperation();
+                    edit->stopEditing(save);
+                    return;
+                }
+            }
+            if (prev >= 100)
+                break;
+            if (__builtin_add_overflow(i, 1, &i))
+                throw host::Error(DISP_E_OVERFLOW, "GenerateStripMapHelper", "Overflow");
+        }
+        step = 9;
+        cursor->flush();
+        m_pProgressFrame->show(false);
+        editing = false;
+        edit->stopEditOperation();
+        edit->stopEditing(true);
+    } catch (...) {
+        std::string description = CurrentErrorDescription();
+        // The run's own editing goes without its pages; nothing else is touched.
+        try {
+            m_pProgressFrame->show(false);
+            if (editing && edit->isBeingEdited()) {
+                edit->stopEditOperation();
+                edit->stopEditing(false);
+            }
+        } catch (...) {
+        }
+        g_bErrorFormatted = false;
+        ui.message("Error in GenerateStripMapHelper - " + std::to_string(step) + " - " +
+                   description);
+    }
+}
+
+void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
+    IHostFeatureClass* fc, double fromStation, double toStation, IHostFeatureBuffer* buffer,
+    std::int32_t number) {
+    int step = 0;
+    try {
+        step = 1;
+        auto from = strip::GetPointAlongPolyline(m_pStripMapRoute, fromStation);
+        auto to = strip::GetPointAlongPolyline(m_pStripMapRoute, toStation);
+        step = 2;
+        double fromMeasure = need(from.get())->m(), toMeasure = need(to.get())->m();
+        step = 3;
+        ComPtr<IHostPolygon> polygon;
+        double angle = 0;
+        strip::CreateAngledGridPolygon2(m_pStripMapRoute, from, to, m_dFrameHeightInMapUnits,
+                                        m_dFrameWidthInMapUnits, polygon, angle);
+        step = 4;
+        bool inside = strip::SegmentFitsInsideGrid(m_pStripMapRoute, polygon, from, to);
+        step = 5;
+        WritePage(fc, buffer, polygon, angle, number);
+        step = 6;
+        auto write = [&](const char* field, const host::com::Variant& value) {
+            std::int32_t index = fc->findField(field);
+            if (index < 0)
+                throw host::Error(E_INVALIDARG,
+                                  "GenerateIndexPolygonFeature2_GenerateFromStationing",
+                                  std::string("The field ") + field + " was not found");
+            buffer->setValue(index, value);
+        };
+        write("FROM_STAT", host::com::Variant(fromMeasure));
+        write("TO_STAT", host::com::Variant(toMeasure));
+        write("IN_GRID", host::com::Variant(std::string(inside ? "Y" : "N")));
+    } catch (...) {
+        ShowError("Error in GenerateIndexPolygonFeature2_GenerateFromStationing - ", step);
+    }
+}
+
+void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
+    IHostFeatureClass* fc, frmProgress&, IHostWorkspaceEdit* edit,
+    const ComPtr<IHostApplication>& app) {
+    const std::string source = "GenerateStripMapHelper2_GenerateFromStationing";
+    bool editing = true;
+    int step = 0;
+    try {
+        step = 1;
+        if (m_sStationValuesTable.empty() || m_sStationValuesFROMColumn.empty() ||
+            m_sStationValuesTOColumn.empty())
+            throw RunError(source, std::string("One or more of the following names were not set:") +
+                                       kCRLF + "Station Table: " + m_sStationValuesTable +
+                                       "   FROM Column: " + m_sStationValuesFROMColumn +
+                                       "   TO Column: " + m_sStationValuesTOColumn);
+        step = 2;
+        auto dataset = FindDatasetByName(m_sStationValuesTable, app);
+        auto table = dataset ? dataset.as<IHostTable>() : nullptr;
+        if (!table)
+            throw RunError(source, std::string("The stationing table was not found in the map:") +
+                                       kCRLF + "Station Table: " + m_sStationValuesTable);
+        step = 3;
+        if (table->findField(m_sStationValuesFROMColumn) < 0)
+            throw RunError(source,
+                           std::string("The FROM Column was not found in the Stationing Dataset.") +
+                               kCRLF + "FROM Column: " + m_sStationValuesFROMColumn);
+        if (table->findField(m_sStationValuesTOColumn) < 0)
+            throw RunError(source,
+                           std::string("The TO Column was not found in the Stationing Dataset.") +
+                               kCRLF + "TO Column: " + m_sStationValuesTOColumn);
+        step = 4;
+        auto cursor = need(fc)->insert(true);
+        auto buffer = fc->createFeatureBuffer();
+        step = 5;
+        std::int32_t number = 1;
+        step = 6;
+        auto rows = table->search(nullptr, false);
+        auto row = rows->nextRow();
+        step = 7;
+        while (row) {
+            auto fields = row->fields();
+            double from = row->value(fields->findField(m_sStationValuesFROMColumn)).toDouble();
+            double to = row->value(fields->findField(m_sStationValuesTOColumn)).toDouble();
+            GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(), number);
+            cursor->insertFeature(buffer.get());
+            row = rows->nextRow();
+            if (__builtin_add_overflow(number, 1, &number))
+                throw host::Error(DISP_E_OVERFLOW, source, "Overflow");
+        }
+        step = 8;
+        cursor->flush();
+        editing = false;
+        edit->stopEditOperation();
+        edit->stopEditing(true);
+    } catch (...) {
+        std::string description = CurrentErrorDescription();
+        try {
+            if (editing && edit->isBeingEdited()) {
+                edit->stopEditOperation();
+                edit->stopEditing(false);
+            }
+        } catch (...) {
+        }
+        g_bErrorFormatted = false;
+        host::ui::messageBox("Error in " + source + " - " + std::to_string(step) + " - " +
+                             description);
+    }
+}
+
+void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
+    // The run lets window messages through: it holds what it uses, this object included,
+    // and the generator commands wait for it.
+    GeneratorRun run;
+    ComPtr<clsCreateStripMap> self(this);
+    ComPtr<IFeatureLayer> destination = m_pDestinationFeatureLayer;
+    ComPtr<IHostPolyline> route = m_pStripMapRoute;
+    auto& ui = host::ui::service();
+    using host::framework::ScreenArrowHourglass;
+    using host::framework::ScreenDefault;
+
+    int step = 0;
+    ComPtr<IHostWorkspaceEdit> edit;
+    bool editing = false;
+    std::unique_ptr<frmProgress> progress;
+    try {
+        step = 1;
+        ui.setScreenPointer(ScreenArrowHourglass);
+        step = 2;
+        auto doc = need(app.get())->document();
+        step = 3;
+        std::string destinationName = model::Query<IHostLayer>(need(destination.get()))->name();
+        auto map = need(need(doc.get())->focusMap().get());
+        ComPtr<IFeatureLayer> found;
+        ComPtr<IHostLayer> foundLayer;
+        for (int i = 0, n = map->layerCount(); i < n && !found; ++i) {
+            auto layer = map->layer(i);
+            auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
+            if (feature && SameIgnoringCase(layer->name(), destinationName)) {
+                found = feature;
+                foundLayer = layer;
+            }
+        }
+        step = 4;
+        if (!found) {
+            ui.message("No match in the Map for layer '" + destinationName + "'.");
+            ui.setScreenPointer(ScreenDefault);
+            return;
+        }
+        step = 5;
+        ComPtr<IHostFeatureClass> target = found->featureClass();
+        need(target.get());
+        step = 6;
+        auto missing = [&](const std::string& name) { return target->findField(name) < 0; };
+        if (missing(m_sFieldNameStripMapName) || missing(m_sFieldNameNumberInSeries) ||
+            missing(m_sFieldNameMapAngle) ||
+            (!m_sFieldNameScale.empty() && missing(m_sFieldNameScale)))
+            throw RunError("GenerateStripMap", "Could not find all the given field names in " +
+                                                   foundLayer->name() + "." + kCRLF + " - " +
+                                                   m_sFieldNameStripMapName + ", " +
+                                                   m_sFieldNameNumberInSeries + ", " +
+                                                   m_sFieldNameMapAngle + ", " + m_sFieldNameScale);
+        step = 7;
+        auto typeOf = [&](const std::string& name) {
+            return target->fields()->field(target->findField(name))->type();
+        };
+        auto numeric = [&](const std::string& name) {
+            auto type = typeOf(name);
+            return type >= gdb::FieldTypeSmallInteger && type <= gdb::FieldTypeDouble;
+        };
+        if (typeOf(m_sFieldNameStripMapName) != gdb::FieldTypeString ||
+            !numeric(m_sFieldNameNumberInSeries) || !numeric(m_sFieldNameMapAngle) ||
+            (!m_sFieldNameScale.empty() && !numeric(m_sFieldNameScale)))
+            throw RunError("GenerateStripMap",
+                           std::string("Given field names are not of the correct type.") + kCRLF +
+                               "Strip Map Name field must be a Text field, all others must be "
+                               "numeric fields.");
+        step = 8;
+        auto featureDataset = target->featureDataset();
+        ComPtr<IHostWorkspace> workspace =
+            featureDataset ? model::Query<IHostDataset>(featureDataset.get())->workspace()
+                           : model::Query<IHostDataset>(target.get())->workspace();
+        edit = model::Query<IHostWorkspaceEdit>(need(workspace.get()));
+        step = 9;
+        // Editing the run did not start is never ended by it.
+        if (edit->isBeingEdited())
+            throw RunError("GenerateStripMap",
+                           "The data of '" + foundLayer->name() +
+                               "' is already being edited.  Stop editing and try again.");
+        edit->startEditing(false);
+        editing = true;
+        edit->startEditOperation();
+        step = 10;
+        progress = std::make_unique<frmProgress>();
+        m_pProgressFrame->create(progress.get());
+        auto& bar = progress->ProgressBar1;
+        bar.SetMin(0);
+        bar.SetMax(100);
+        bar.SetValue(0);
+        if (m_bRemoveCurrentGrids) {
+            step = 11;
+            auto old = destination->search(nullptr, false);
+            std::int32_t count = need(destination->featureClass().get())->featureCount(nullptr);
+            float stepSize = count == 0 ? 99.0f : float(100.0 / count);
+            progress->lblInformation->setText("Deleting previous grids...");
+            progress->cmdCancel->hide();
+            m_pProgressFrame->show(true);
+            while (auto feature = old->nextFeature()) {
+                feature->deleteRow();
+                if (bar.Max() >= bar.Value() + stepSize)
+                    bar.SetValue(bar.Value() + stepSize);
+                else
+                    progress->lblInformation->setText(QString::fromStdString(
+                        "Warning: Val > Max (" + host::com::formatNumber(bar.Max()) + ")"));
+            }
+            m_pProgressFrame->show(false);
+        }
+        step = 12;
+        if (m_bFlipPolyline)
+            need(route.get())->reverseOrientation();
+        step = 13;
+        bar.SetMin(0);
+        bar.SetMax(101);
+        bar.SetValue(0);
+        progress->lblInformation->setText("Creating strip map...");
+        progress->cmdCancel->show();
+        step = 14;
+        double ratio = CalculatePageToMapRatio(app);
+        double width = m_dFrameWidthInPageUnits * m_dMapScale / ratio;
+        double height = m_dFrameHeightInPageUnits * m_dMapScale / ratio;
+        // A scale or frame of 0 would make the walk circle on one point.
+        if (!std::isfinite(width) || !(width > 0) || !std::isfinite(height) || !(height > 0))
+            throw RunError("GenerateStripMap",
+                           "The page size in map units must be a positive number (width " +
+                               host::com::formatNumber(width) + ", height " +
+                               host::com::formatNumber(height) + ")");
+        m_dFrameWidthInMapUnits = width;
+        m_dFrameHeightInMapUnits = height;
+        step = 15;
+        need(route.get());
+        editing = false; // the mode ends the editing itself
+        if (m_bLoadStationsFromTable)
+            GenerateStripMapHelper2_GenerateFromStationing(target.get(), *progress, edit.get(),
+                                                           app);
+        else
+            GenerateStripMapHelper(target.get(), *progress, edit.get());
+        step = 16;
+        if (auto view = doc->currentContentsView().as<IContentsView>())
+            view->refresh(host::com::Variant());
+        step = 17;
+        need(doc->activeView().get())->refresh();
+        step = 18;
+        ui.setScreenPointer(ScreenDefault);
+    } catch (...) {
+        std::string description = CurrentErrorDescription();
+        try {
+            m_pProgressFrame->show(false);
+            ui.setScreenPointer(ScreenDefault);
+            if (editing && edit && edit->isBeingEdited()) {
+                edit->stopEditOperation();
+                edit->stopEditing(false);
+            }
+        } catch (...) {
+        }
+        g_bErrorFormatted = false;
+        ui.message("Error in GenerateStripMap - " + std::to_string(step) + " - " + description);
+    }
+}
+
+} // namespace kolt

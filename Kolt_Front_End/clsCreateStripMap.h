@@ -1,9 +1,17 @@
-// clsCreateStripMap: the strip map generator. These are the procedures of its run that work
-// on the route's geometry alone: the page rectangles and their angle, the sideways offset,
-// the stations of a page, the point of a station, and one page of the walk along the route.
+// clsCreateStripMap: the strip map generator's settings object and its run, which cuts the
+// route into turned page-sized polygons, walking it or following a station table. Public and
+// creatable; reachable by member name through its dispatch table. The run's geometry (page
+// rectangles and angles, the sideways offset, stations, one page of the walk) and the
+// temporary graphics are procedures of their own in kolt::strip.
 #pragma once
 
+#include "Kolt_Front_End/FrontEndModule.h"
+#include "Kolt_Front_End/_clsCreateStripMap.h"
+#include "host/com/ComObject.h"
 #include "host/com/ComPtr.h"
+#include "host/com/DispatchTable.h"
+#include "host/framework/FormFrame.h"
+#include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Geometry.h"
 
 struct IHostApplication;
@@ -62,7 +70,8 @@ host::ComPtr<IHostPoint> GetPointAlongPolyline(const host::ComPtr<IHostPolyline>
 // whole crosses its outline. A failure shows its box and gives false.
 bool SegmentFitsInsideGrid(const host::ComPtr<IHostPolyline>& route,
                            const host::ComPtr<IHostPolygon>& polygon,
-                           const host::ComPtr<IHostPoint>& from, const host::ComPtr<IHostPoint>& to);
+                           const host::ComPtr<IHostPoint>& from,
+                           const host::ComPtr<IHostPoint>& to);
 
 // The position of the curve point nearest p, in percent of the curve's length.
 double ReturnPercentageAlong(const host::ComPtr<IHostCurve>& curve,
@@ -85,8 +94,8 @@ std::pair<double, double> PageStations(const host::ComPtr<IHostPolygon>& rectang
 struct StripPage {
     host::ComPtr<IHostPolygon> rectangle;
     double angle = 0;
-    double pct = 0;                  // where the page ends, in percent of the route
-    host::ComPtr<IHostPoint> next;   // where the next page starts
+    double pct = 0;                // where the page ends, in percent of the route
+    host::ComPtr<IHostPoint> next; // where the next page starts
 };
 
 // The page that starts at `start` after the previous page ended at `prev` percent (-1 before
@@ -127,3 +136,124 @@ std::string CreateStripMapPolyline(const host::ComPtr<IHostApplication>& app,
                                    host::ComPtr<IHostPolyline>& route);
 
 } // namespace kolt::strip
+
+namespace kolt {
+
+class frmProgress;
+
+constexpr CLSID CLSID_clsCreateStripMap = makeGuid("{1352F5B9-EBEE-4875-B601-321EE9A98CFE}");
+
+class clsCreateStripMap final
+    : public host::com::ComObject<
+          FrontEndModule, host::com::DispatchImpl<clsCreateStripMap, _clsCreateStripMap, true>> {
+public:
+    static const host::com::DispatchTable<clsCreateStripMap>& dispatchTable();
+    clsCreateStripMap();
+    ~clsCreateStripMap() override;
+
+    // _clsCreateStripMap
+    HRESULT putref_DestinationFeatureLayer(IFeatureLayer* layer) override;
+    HRESULT get_DestinationFeatureLayer(IFeatureLayer** result) override;
+    HRESULT putref_StripMapRoute(IHostPolyline* route) override;
+    HRESULT get_StripMapRoute(IHostPolyline** result) override;
+    HRESULT put_FrameWidthInPageUnits(double value) override;
+    HRESULT get_FrameWidthInPageUnits(double* result) override;
+    HRESULT put_FrameHeightInPageUnits(double value) override;
+    HRESULT get_FrameHeightInPageUnits(double* result) override;
+    HRESULT put_MapScale(double value) override;
+    HRESULT get_MapScale(double* result) override;
+    HRESULT put_StripMapName(BSTR value) override;
+    HRESULT get_StripMapName(BSTR* result) override;
+    HRESULT put_FieldNameStripMapName(BSTR value) override;
+    HRESULT get_FieldNameStripMapName(BSTR* result) override;
+    HRESULT put_FieldNameNumberInSeries(BSTR value) override;
+    HRESULT get_FieldNameNumberInSeries(BSTR* result) override;
+    HRESULT put_FieldNameMapAngle(BSTR value) override;
+    HRESULT get_FieldNameMapAngle(BSTR* result) override;
+    HRESULT put_FieldNameScale(BSTR value) override;
+    HRESULT get_FieldNameScale(BSTR* result) override;
+    HRESULT put_RemoveCurrentGrids(VARIANT_BOOL value) override;
+    HRESULT get_RemoveCurrentGrids(VARIANT_BOOL* result) override;
+    HRESULT put_FlipPolyline(VARIANT_BOOL value) override;
+    HRESULT get_FlipPolyline(VARIANT_BOOL* result) override;
+    HRESULT RunStandardGUI(IHostApplication* pApp) override;
+    HRESULT GenerateStripMap(IHostApplication* Application) override;
+    HRESULT Perm_DrawPoint(IHostPoint* pPoint, IHostApplication* Application, VARIANT* sElementName,
+                           VARIANT* dRed, VARIANT* dGreen, VARIANT* dBlue, VARIANT* dSize) override;
+    HRESULT Perm_DrawLineFromPoints(IHostPoint* pFromPoint, IHostPoint* pToPoint,
+                                    IHostApplication* Application, VARIANT* sElementName,
+                                    VARIANT* dRed, VARIANT* dGreen, VARIANT* dBlue,
+                                    VARIANT* dSize) override;
+    HRESULT Perm_DrawTextFromPoint(IHostPoint* pPoint, BSTR sText, IHostApplication* Application,
+                                   VARIANT* sElementName, VARIANT* dRed, VARIANT* dGreen,
+                                   VARIANT* dBlue, VARIANT* dSize) override;
+    HRESULT RemoveGraphicsByName(IHostDocument* pKvDoc, VARIANT* sPrefix) override;
+    HRESULT put_LoadStationsFromTable(VARIANT_BOOL value) override;
+    HRESULT get_LoadStationsFromTable(VARIANT_BOOL* result) override;
+    HRESULT put_StationValuesTable(BSTR value) override;
+    HRESULT get_StationValuesTable(BSTR* result) override;
+    HRESULT put_StationValuesFROMColumn(BSTR value) override;
+    HRESULT get_StationValuesFROMColumn(BSTR* result) override;
+    HRESULT put_StationValuesTOColumn(BSTR value) override;
+    HRESULT get_StationValuesTOColumn(BSTR* result) override;
+    HRESULT GetHorizontalOffset(IHostPolyline* pPolyline, IHostLine* pStraightLineSegment,
+                                VARIANT* result) override;
+
+    // The procedures of a run, reading this object's settings (public for the tests).
+    double CalculatePageToMapRatio(const host::ComPtr<IHostApplication>& app) const;
+    // The ground size of one page, set by each run before it cuts pages.
+    double FrameWidthInMapUnits() const { return m_dFrameWidthInMapUnits; }
+    double FrameHeightInMapUnits() const { return m_dFrameHeightInMapUnits; }
+    void SetFrameSizeInMapUnits(double width, double height) {
+        m_dFrameWidthInMapUnits = width;
+        m_dFrameHeightInMapUnits = height;
+    }
+    // The walk along the route; ends the run's editing itself.
+    void GenerateStripMapHelper(IHostFeatureClass* featureClass, frmProgress& progress,
+                                IHostWorkspaceEdit* edit);
+    // One page per row of the station table; ends the run's editing itself.
+    void GenerateStripMapHelper2_GenerateFromStationing(IHostFeatureClass* featureClass,
+                                                        frmProgress& progress,
+                                                        IHostWorkspaceEdit* edit,
+                                                        const host::ComPtr<IHostApplication>& app);
+    // Fills the buffer for the page between two stations; reports its own failure.
+    void GenerateIndexPolygonFeature2_GenerateFromStationing(IHostFeatureClass* featureClass,
+                                                             double fromStation, double toStation,
+                                                             IHostFeatureBuffer* buffer,
+                                                             std::int32_t number);
+    // "FROM_STAT" and "TO_STAT" of a page of the walk; reports its own failure.
+    void GetStationEndPosints(IHostFeatureBuffer* buffer,
+                              const host::ComPtr<IHostPolygon>& rectangle,
+                              const host::ComPtr<IHostPoint>& start,
+                              const host::ComPtr<IHostPoint>& end);
+    // The frame the progress window is shown in (made with the object).
+    host::ComPtr<IHostFormFrame> ProgressFrame();
+
+private:
+    void Generate(const host::ComPtr<IHostApplication>& app);
+    // Shape, name, number, angle and scale of one page into the buffer.
+    void WritePage(IHostFeatureClass* featureClass, IHostFeatureBuffer* buffer,
+                   const host::ComPtr<IHostPolygon>& rectangle, double angle, std::int32_t number);
+
+    host::ComPtr<IFeatureLayer> m_pDestinationFeatureLayer;
+    host::ComPtr<IHostPolyline> m_pStripMapRoute;
+    double m_dFrameWidthInPageUnits = 0;
+    double m_dFrameHeightInPageUnits = 0;
+    double m_dMapScale = 0;
+    std::string m_sStripMapName;
+    std::string m_sFieldNameStripMapName;
+    std::string m_sFieldNameNumberInSeries;
+    std::string m_sFieldNameMapAngle;
+    std::string m_sFieldNameScale;
+    bool m_bRemoveCurrentGrids = false;
+    bool m_bFlipPolyline = false;
+    bool m_bLoadStationsFromTable = false;
+    std::string m_sStationValuesTable;
+    std::string m_sStationValuesFROMColumn;
+    std::string m_sStationValuesTOColumn;
+    double m_dFrameWidthInMapUnits = 0;
+    double m_dFrameHeightInMapUnits = 0;
+    host::ComPtr<IHostFormFrame> m_pProgressFrame;
+};
+
+} // namespace kolt

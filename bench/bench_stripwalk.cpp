@@ -121,9 +121,10 @@ double baseline(const std::vector<XYM>& pts, const Walk& w) {
             auto ring = w.pages[p].rectangle.as<IHostPointCollection>();
             GEOSCoordSequence* rs = GEOSCoordSeq_create_r(ctx, 5, 2);
             for (unsigned i = 0; i < 5; ++i)
-                GEOSCoordSeq_setXY_r(ctx, rs, i, ring->point(int(i))->x(), ring->point(int(i))->y());
-            GEOSGeometry* rect = GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, rs),
-                                                          nullptr, 0);
+                GEOSCoordSeq_setXY_r(ctx, rs, i, ring->point(int(i))->x(),
+                                     ring->point(int(i))->y());
+            GEOSGeometry* rect =
+                GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, rs), nullptr, 0);
             crossings(rect);
             GEOSGeom_destroy_r(ctx, rect);
             GEOSGeom_destroy_r(ctx, circle);

@@ -78,8 +78,8 @@ TEST(StripPages, StationingRectangleTakesThePageWidthInWholeUnits) {
         auto r = route({{0, 0, 0}, {c.length, 0, c.length}});
         ComPtr<IHostPolygon> polygon;
         double angle;
-        strip::CreateAngledGridPolygon2(r, hg::newPoint(0, 0, 0), hg::newPoint(c.length, 0, c.length),
-                                        20, 100, polygon, angle);
+        strip::CreateAngledGridPolygon2(
+            r, hg::newPoint(0, 0, 0), hg::newPoint(c.length, 0, c.length), 20, 100, polygon, angle);
         auto ring = ringOf(polygon);
         EXPECT_NEAR(ring[0].first, -c.e, 1e-12) << c.length;
         EXPECT_NEAR(ring[2].first, c.length + c.e, 1e-12) << c.length;

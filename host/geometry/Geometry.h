@@ -6,8 +6,8 @@
 // newRectangle for overlay, envelopes are accepted as the other operand everywhere);
 // polylines and polygons also IHostCurve, IHostPointCollection, IHostSegmentCollection,
 // IHostGeometryCollection, IHostMeasureAware and IHostVertexSearch; polygons and envelopes
-// IHostArea; multipoints IHostPointCollection, IHostGeometryCollection and IHostMeasureAware; lines and
-// arcs IHostCurve (as one-segment curves).
+// IHostArea; multipoints IHostPointCollection, IHostGeometryCollection and IHostMeasureAware; lines
+// and arcs IHostCurve (as one-segment curves).
 //
 // Conventions:
 // - Getters of points, corners, parts and segments return new copies; setters and

@@ -583,8 +583,8 @@ std::vector<SegRef> segmentsOf(const Shape& s) {
             const Vertex &f = p.points.front(), &l = p.points.back();
             if (f.x != l.x || f.y != l.y) {
                 double len = hyp(f.x - l.x, f.y - l.y);
-                out.push_back({&l, &f, &closing, cum, len, int(k),
-                               base + int(p.points.size()) - 1, base});
+                out.push_back(
+                    {&l, &f, &closing, cum, len, int(k), base + int(p.points.size()) - 1, base});
                 cum += len;
             }
         }

@@ -63,7 +63,8 @@ TEST(SegmentIndex, NearestPointAndVertexAgreeWithAPlainPass) {
         double wantD2 = INFINITY;
         for (int i = 0; i < pc->pointCount(); ++i) {
             auto v = pc->point(i);
-            double d2 = (v->x() - p->x()) * (v->x() - p->x()) + (v->y() - p->y()) * (v->y() - p->y());
+            double d2 =
+                (v->x() - p->x()) * (v->x() - p->x()) + (v->y() - p->y()) * (v->y() - p->y());
             if (d2 < wantD2) {
                 wantD2 = d2;
                 wantVertex = i;
@@ -111,8 +112,8 @@ TEST(SegmentIndex, CircleCrossingsAgreeWithEverySegmentAlone) {
                             .as<IHostPointCollection>();
             for (int h = 0; h < hits->pointCount(); ++h) {
                 auto q = hits->point(h);
-                if (want.empty() || std::hypot(want.back().first - q->x(),
-                                               want.back().second - q->y()) > 1e-6)
+                if (want.empty() ||
+                    std::hypot(want.back().first - q->x(), want.back().second - q->y()) > 1e-6)
                     want.push_back({q->x(), q->y()});
             }
         }
