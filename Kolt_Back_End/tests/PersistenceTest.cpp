@@ -731,6 +731,28 @@ TEST_F(KoltPersistence, ASaveThatCannotWriteShowsItsBoxAndFails) {
     }
 }
 
+// An element that says nothing of its name or type: the host cannot write it.
+class BareElement final : public host::com::ComObject<host::com::NoModule, IHostElement> {
+public:
+    ComPtr<IHostGeometry> geometry() const override { return nullptr; }
+    void setGeometry(const ComPtr<IHostGeometry>&) override {}
+    ComPtr<IHostEnvelope> queryBounds(const ComPtr<IHostDisplay>&) const override {
+        return nullptr;
+    }
+};
+
+TEST_F(KoltPersistence, APageItemWithoutElementPropertiesFailsThePagesSave) {
+    auto page = makePage(simplePage("A1", 1));
+    auto item = host::com::makeObject<BareElement>();
+    IHostElement* raw = item.get();
+    ASSERT_EQ(page->AddPageItem(&raw), S_OK);
+    auto stream = host::carto::HostVariantStream::create();
+    EXPECT_TRUE(FAILED(page.as<IPersistVariant>()->Save(stream.get())));
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                                 "MapPage - IPersistVariant_Save - The element cannot be persisted"});
+    host::com::clearError();
+}
+
 // ---- through the host's document file --------------------------------------------------
 
 constexpr CLSID CLSID_BookKeeper = makeGuid("{C3E1B0A4-5F27-4D8B-9A61-2E7F40D9B8C5}");
