@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -130,6 +131,8 @@ Answer QtUiService::message(const std::string& text, const std::string& title, B
                             Icon icon) {
     QMessageBox box(iconOf(icon), QString::fromStdString(title.empty() ? "Plotvane" : title),
                     QString::fromStdString(text), standardButtons(buttons), owner_.data());
+    if (buttons == Buttons::SaveDontSaveCancel)
+        box.button(QMessageBox::Discard)->setText("Don't Save");
     // A busy pointer must not hide the box's buttons.
     bool busy = pointerSet_;
     if (busy)
