@@ -682,8 +682,8 @@ TEST_F(KoltPersistence, SuppressLayerNamesAreKeptAndSavedAsTheyWereRead) {
 
     auto saved = host::carto::HostVariantStream::create();
     ASSERT_EQ(series->Save(saved.get()), S_OK);
-    auto reread = host::carto::HostVariantStream::fromBytes(
-        saved.as<IHostVariantStreamBuffer>()->bytes());
+    auto reread =
+        host::carto::HostVariantStream::fromBytes(saved.as<IHostVariantStreamBuffer>()->bytes());
     for (int row = 1; row <= 20; ++row) // the header, the series' own values, the count
         reread->read();
     EXPECT_EQ(reread->read().vt(), VT_I4);
@@ -748,8 +748,9 @@ TEST_F(KoltPersistence, APageItemWithoutElementPropertiesFailsThePagesSave) {
     ASSERT_EQ(page->AddPageItem(&raw), S_OK);
     auto stream = host::carto::HostVariantStream::create();
     EXPECT_TRUE(FAILED(page.as<IPersistVariant>()->Save(stream.get())));
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{
-                                 "MapPage - IPersistVariant_Save - The element cannot be persisted"});
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{
+                  "MapPage - IPersistVariant_Save - The element cannot be persisted"});
     host::com::clearError();
 }
 

@@ -21,8 +21,8 @@ bool ViewTransform::sound(double cx, double cy, double wppm) const {
     if (!finite(cx) || !finite(cy) || !(wppm > 0) || !finite(wppm))
         return false;
     double w = wppm * frameWidth_ / 2, h = wppm * frameHeight_ / 2;
-    return finite(cx - w) && finite(cx + w) && finite(cy - h) && finite(cy + h) && cx - w < cx + w &&
-           cy - h < cy + h;
+    return finite(cx - w) && finite(cx + w) && finite(cy - h) && finite(cy + h) &&
+           cx - w < cx + w && cy - h < cy + h;
 }
 
 Box ViewTransform::visibleBox() const {

@@ -1,12 +1,12 @@
 #include "host/framework/QtUiService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDate>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>

@@ -84,9 +84,10 @@ std::string rasterized(const std::string& file, const std::string& folder) {
         // One pixel per point either way: librsvg at 72 dpi when it is installed (ImageMagick
         // then hands SVG to it and ignores the density), else ImageMagick's own renderer,
         // which maps one point to one pixel at 96.
-        command = "if command -v rsvg-convert >/dev/null; then rsvg-convert -d 72 -p 72 -b white -o '" +
-                  out + "' '" + file + "'; else convert -density 96 'svg:" + file + "' 'PNG24:" +
-                  out + "'; fi";
+        command =
+            "if command -v rsvg-convert >/dev/null; then rsvg-convert -d 72 -p 72 -b white -o '" +
+            out + "' '" + file + "'; else convert -density 96 'svg:" + file + "' 'PNG24:" + out +
+            "'; fi";
     else
         return file;
     return run(command) == 0 && fileExists(out) ? out : std::string();
