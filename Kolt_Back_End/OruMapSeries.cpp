@@ -15,11 +15,13 @@ const host::com::DispatchTable<OruMapSeries>& OruMapSeries::dispatchTable() {
     // The default interface shows every row; a name two interfaces share (ClipData) finds
     // the first row there, the clip mode that drawing uses.
     static const auto rows = dispatch::join<OruMapSeries>(
-        {dispatch::options2<OruMapSeries>(), dispatch::series<OruMapSeries>(),
+        {dispatch::options2<OruMapSeries>(),
+         dispatch::series<OruMapSeries>(),
          {{"IOruMapSeries_CurrentPageNumber", 8,
            D::get<&Self::get_IOruMapSeries_CurrentPageNumber, VT_I4>,
            D::put<&Self::put_IOruMapSeries_CurrentPageNumber, VT_I4>, nullptr, &Self::iid}},
-         dispatch::props<OruMapSeries>(), dispatch::options<OruMapSeries>(),
+         dispatch::props<OruMapSeries>(),
+         dispatch::options<OruMapSeries>(),
          dispatch::options3<OruMapSeries>()});
     static const host::com::DispatchTable<OruMapSeries> table{rows};
     return table;

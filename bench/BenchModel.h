@@ -23,6 +23,12 @@ public:
         if (!get_)
             throw std::runtime_error("no DllGetClassObject");
     }
+    // Into the settings store in force; saving needs the persistence identifiers.
+    void registerServer() {
+        auto reg = reinterpret_cast<PFN_DllRegisterServer>(dlsym(handle_, "DllRegisterServer"));
+        if (!reg || FAILED(reg()))
+            throw std::runtime_error("cannot register the model library");
+    }
     template <class I> host::ComPtr<I> create(REFCLSID clsid) {
         host::ComPtr<IClassFactory> factory;
         host::ComPtr<I> object;

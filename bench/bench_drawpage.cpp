@@ -7,7 +7,9 @@
 // number, date, an index-layer value) and both identifier frames; each sampled page is then
 // exported to PNG at 150 dpi. Printed: milliseconds per DrawPage and per export and their
 // ratio for both books, and IndexPage over every page of the larger book with the number
-// of streets found, so its time can be read per street found.
+// of streets found, so its time can be read per street found. Last, how long the program's
+// modified test takes (the document and the book saved into scratch streams and compared
+// with the file) against a save, for the larger book: the window runs it on idle.
 //
 //   bench_drawpage [--pages N]     (pages sampled per book, default 20)
 // The model library is opened from PV_BUILD_LIB_DIR (default: the build's library folder).
@@ -17,16 +19,20 @@
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
+#include "Kolt_Back_End/IRazIdoZure.h"
 #include "Kolt_Back_End/KoltBackEnd.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Bstr.h"
 #include "host/com/Collection.h"
+#include "host/com/ComObject.h"
+#include "host/com/Runtime.h"
 #include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Geometry.h"
 #include "host/output/Install.h"
 #include "host/output/Output.h"
 #include "host/output/PageExport.h"
+#include "host/registry/testing/TemporaryStore.h"
 
 #include <chrono>
 #include <cmath>
@@ -250,6 +256,47 @@ void indexAllPages(Model& model, int perSide) {
                 book.pages.size(), total, found, found ? 1e6 * total / found : 0.0);
 }
 
+// Holds the book in the document's streams, as the extension does.
+class BookKeeper final : public host::com::ComObject<host::com::NoModule, IPersistVariant> {
+public:
+    explicit BookKeeper(ComPtr<IRazIdoZure> book) : book_(std::move(book)) {}
+    HRESULT get_ID(IHostUid** out) override {
+        return host::com::guard("BookKeeper", [&] {
+            *out = host::com::newUid("{5B0C7E1D-3A94-4F62-8E1B-2D7C9A6F4E30}").detach();
+        });
+    }
+    HRESULT Load(IHostVariantStream*) override { return S_OK; }
+    HRESULT Save(IHostVariantStream* stream) override {
+        return host::com::guard("BookKeeper", [&] {
+            stream->write(host::com::Variant(static_cast<IDispatch*>(book_.get())));
+        });
+    }
+
+private:
+    ComPtr<IRazIdoZure> book_;
+};
+
+void modifiedTest(Model& model, int perSide, int runs) {
+    host::registry::testing::TemporaryStore store(false);
+    model.registerServer();
+    BookDocument book(model, perSide);
+    auto mapBook = model.create<IRazIdoZure>(CLSID_RazIdoZure);
+    mapBook->AddContent(book.series.get());
+    auto file = book.doc.as<IHostDocumentFile>();
+    file->addPersistentExtension(host::com::makeObject<BookKeeper>(mapBook));
+    std::string path = book.folder.file("book.kvd");
+    auto t = Clock::now();
+    file->saveAs(path);
+    double save = seconds(t);
+    int changed = 0;
+    t = Clock::now();
+    for (int i = 0; i < runs; ++i)
+        changed += file->modified();
+    double test = seconds(t) / runs;
+    std::printf("modified test of %zu pages: %.2f ms (a save: %.2f ms)%s\n", book.pages.size(),
+                1000 * test, 1000 * save, changed ? " (reported a change)" : "");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +310,7 @@ int main(int argc, char** argv) {
         drawVersusExport(model, 10, samples);
         drawVersusExport(model, 32, samples);
         indexAllPages(model, 32);
+        modifiedTest(model, 32, samples);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_drawpage: %s\n", e.what());
         return 1;

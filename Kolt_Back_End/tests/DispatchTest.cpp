@@ -3,14 +3,14 @@
 #include "BackEndLibrary.h"
 
 #include "Kolt_Back_End/IOruMapPage.h"
-#include "Kolt_Back_End/_OruMapSeries.h"
-#include "Kolt_Back_End/_OruMapPage.h"
-#include "Kolt_Back_End/IRazIdoZure.h"
-#include "Kolt_Back_End/IOruMapSeriesProps.h"
-#include "Kolt_Back_End/IOruMapSeriesOptions3.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
+#include "Kolt_Back_End/IOruMapSeriesOptions3.h"
+#include "Kolt_Back_End/IOruMapSeriesProps.h"
+#include "Kolt_Back_End/IRazIdoZure.h"
+#include "Kolt_Back_End/_OruMapPage.h"
+#include "Kolt_Back_End/_OruMapSeries.h"
 #include "host/com/Bstr.h"
 #include "host/com/ComObject.h"
 #include "host/com/DispatchTable.h"
@@ -202,23 +202,22 @@ ComPtr<IDispatch> viewOf(IUnknown* object, const IID& iid) {
 
 const std::vector<const char16_t*> bookNames{u"ContentCount", u"ContentItem", u"EnableBook",
                                              u"AddContent", u"RemoveContent"};
-const std::vector<const char16_t*> seriesNames{u"PageCount",    u"Page",       u"EnableSeries",
-                                               u"AddPage",      u"RemovePage",
-                                               u"CurrentPageNumber"};
+const std::vector<const char16_t*> seriesNames{u"PageCount", u"Page",       u"EnableSeries",
+                                               u"AddPage",   u"RemovePage", u"CurrentPageNumber"};
 const std::vector<const char16_t*> propsNames{
-    u"DataFrameName",      u"IndexLayerName",    u"IndexFieldName",        u"SuppressLayers",
-    u"SuppressLayerCount", u"SuppressLayer",     u"AddLayerToSuppress",    u"RemoveLayerToSuppress",
+    u"DataFrameName",       u"IndexLayerName", u"IndexFieldName",     u"SuppressLayers",
+    u"SuppressLayerCount",  u"SuppressLayer",  u"AddLayerToSuppress", u"RemoveLayerToSuppress",
     u"TileSelectionMethod", u"StartNumber"};
 const std::vector<const char16_t*> optionsNames{
-    u"ExtentType",    u"Margin",   u"MarginType",     u"FixedScale",  u"DataDrivenField",
-    u"RotateFrame",   u"RotationField", u"ClipData",  u"LabelNeighbors", u"LabelSymbol"};
+    u"ExtentType",  u"Margin",        u"MarginType", u"FixedScale",     u"DataDrivenField",
+    u"RotateFrame", u"RotationField", u"ClipData",   u"LabelNeighbors", u"LabelSymbol"};
 const std::vector<const char16_t*> options2Names{u"ClipData"};
 const std::vector<const char16_t*> options3Names{u"SelectTile"};
 const std::vector<const char16_t*> pageNames{
-    u"routeLine",     u"PageName",      u"PageNumber",  u"PageRotation",   u"PageScale",
-    u"PageShape",     u"LastOutputted", u"EnablePage",  u"PageItemCount",  u"PageItem",
-    u"AddPageItem",   u"RemovePageItem", u"DrawPage",   u"IndexPage",      u"FromStation",
-    u"ToStation"};
+    u"routeLine",     u"PageName",  u"PageNumber",    u"PageRotation",
+    u"PageScale",     u"PageShape", u"LastOutputted", u"EnablePage",
+    u"PageItemCount", u"PageItem",  u"AddPageItem",   u"RemovePageItem",
+    u"DrawPage",      u"IndexPage", u"FromStation",   u"ToStation"};
 
 } // namespace
 
@@ -239,7 +238,10 @@ TEST_F(KoltDispatch, EveryMemberOfTheModelInterfacesAnswersByName) {
         {"series options 3", CLSID_OruMapSeries, IOruMapSeriesOptions3::iid, options3Names},
         {"page", CLSID_OruMapPage, IOruMapPage::iid, pageNames},
         {"page's own", CLSID_OruMapPage, _OruMapPage::iid, {u"LabelAdjacent", u"FindDataFrame"}},
-        {"series' own", CLSID_OruMapSeries, _OruMapSeries::iid, {u"IOruMapSeries_CurrentPageNumber"}},
+        {"series' own",
+         CLSID_OruMapSeries,
+         _OruMapSeries::iid,
+         {u"IOruMapSeries_CurrentPageNumber"}},
         {"class IRazIdoZure", CLSID_IRazIdoZure, IRazIdoZure::iid, bookNames},
         {"class IOruMapSeries", CLSID_IOruMapSeries, IOruMapSeries::iid, seriesNames},
         {"class IOruMapSeriesProps", CLSID_IOruMapSeriesProps, IOruMapSeriesProps::iid, propsNames},

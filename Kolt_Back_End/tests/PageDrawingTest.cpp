@@ -232,6 +232,27 @@ TEST_F(PageDrawing, ExtentFollowsExtentTypeAndMargin) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(PageDrawing, AFixedScaleWithoutAnExtentIsRefusedAndTheTileStaysShown) {
+    const struct {
+        double scale;
+        const char* message;
+    } cases[] = {
+        {0, "SetMapExtent - The map scale must be positive"},
+        {-2000, "SetMapExtent - The map scale must be positive"},
+        {std::nan(""), "SetMapExtent - The map scale must be positive"},
+        {1e-300, "SetMapExtent - The map scale is out of range"}, // the extent rounds to a point
+    };
+    setExtentType(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ui.clear();
+        setFixedScale(c.scale);
+        EXPECT_EQ(draw("B2"), S_OK);
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        expectBox(visibleBox(detail.get()), tileBox("B2"), "the tile's envelope stays");
+    }
+}
+
 TEST_F(PageDrawing, RotationAndClipStayWhenTheirOptionsAreOff) {
     setRotateFrame(true);
     setRotation(page("B2").get(), 30);

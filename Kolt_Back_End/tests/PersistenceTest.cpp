@@ -682,8 +682,8 @@ TEST_F(KoltPersistence, SuppressLayerNamesAreKeptAndSavedAsTheyWereRead) {
 
     auto saved = host::carto::HostVariantStream::create();
     ASSERT_EQ(series->Save(saved.get()), S_OK);
-    auto reread = host::carto::HostVariantStream::fromBytes(
-        saved.as<IHostVariantStreamBuffer>()->bytes());
+    auto reread =
+        host::carto::HostVariantStream::fromBytes(saved.as<IHostVariantStreamBuffer>()->bytes());
     for (int row = 1; row <= 20; ++row) // the header, the series' own values, the count
         reread->read();
     EXPECT_EQ(reread->read().vt(), VT_I4);
@@ -729,6 +729,29 @@ TEST_F(KoltPersistence, ASaveThatCannotWriteShowsItsBoxAndFails) {
         EXPECT_EQ(host::com::errorInfo().description, "Object not set");
         host::com::clearError();
     }
+}
+
+// An element that says nothing of its name or type: the host cannot write it.
+class BareElement final : public host::com::ComObject<host::com::NoModule, IHostElement> {
+public:
+    ComPtr<IHostGeometry> geometry() const override { return nullptr; }
+    void setGeometry(const ComPtr<IHostGeometry>&) override {}
+    ComPtr<IHostEnvelope> queryBounds(const ComPtr<IHostDisplay>&) const override {
+        return nullptr;
+    }
+};
+
+TEST_F(KoltPersistence, APageItemWithoutElementPropertiesFailsThePagesSave) {
+    auto page = makePage(simplePage("A1", 1));
+    auto item = host::com::makeObject<BareElement>();
+    IHostElement* raw = item.get();
+    ASSERT_EQ(page->AddPageItem(&raw), S_OK);
+    auto stream = host::carto::HostVariantStream::create();
+    EXPECT_TRUE(FAILED(page.as<IPersistVariant>()->Save(stream.get())));
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{
+                  "MapPage - IPersistVariant_Save - The element cannot be persisted"});
+    host::com::clearError();
 }
 
 // ---- through the host's document file --------------------------------------------------

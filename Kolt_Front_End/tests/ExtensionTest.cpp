@@ -207,8 +207,9 @@ TEST_F(MapBookTest, AFailedBookSaveLeavesTheDocumentFileAsItWas) {
     ui.clear();
     // As the program's Save runs it: a failure that was told already shows nothing more.
     EXPECT_FALSE(host::framework::HostApplication::guarded("Save", [&] { host->saveDocument(); }));
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{
-                                 "MapSeries - IPersistVariant_Save - The object cannot be persisted"});
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{
+                  "MapSeries - IPersistVariant_Save - The object cannot be persisted"});
     EXPECT_EQ(FileBytes(path), good);
 
     ui.clear();
@@ -226,9 +227,8 @@ public:
     explicit ExtensionStreamWriter(std::function<void(IHostVariantStream*)> write)
         : write_(std::move(write)) {}
     HRESULT get_ID(IHostUid** out) override {
-        return host::com::guard("Writer", [&] {
-            *out = host::com::newUid("Kolt_Front_End.RazIdoZureExt").detach();
-        });
+        return host::com::guard(
+            "Writer", [&] { *out = host::com::newUid("Kolt_Front_End.RazIdoZureExt").detach(); });
     }
     HRESULT Load(IHostVariantStream*) override { return S_OK; }
     HRESULT Save(IHostVariantStream* stream) override {
@@ -248,7 +248,9 @@ TEST_F(MapBookTest, ADamagedBookStreamLeavesTheExtensionAnEmptyBook) {
         const char* box;
     } cases[] = {
         {"nothing where the book belongs",
-         [](IHostVariantStream* s) { s->write(host::com::Variant(static_cast<IDispatch*>(nullptr))); },
+         [](IHostVariantStream* s) {
+             s->write(host::com::Variant(static_cast<IDispatch*>(nullptr)));
+         },
          "RazIdoZureExt_IPersistVariant_Load - 1 - Object not set"},
         {"a page where the book belongs",
          [](IHostVariantStream* s) {

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <utility>
+
 namespace plotvane {
 
 using host::framework::HostApplication;
@@ -197,10 +199,14 @@ void MainWindow::attach() {
         sink_ = sink;
         doc.as<IHostBaseDocument>()->advise(sink_);
     }
+    // The modified test saves the whole book into scratch streams: on idle it runs only
+    // after the user did something.
+    qApp->installEventFilter(this);
     idle_ = new QTimer(this);
     connect(idle_, &QTimer::timeout, this, [this] {
         app_.updateCommands();
-        updateTitle();
+        if (std::exchange(userActed_, false))
+            updateTitle();
     });
     idle_->start(400);
     documentReplaced();
@@ -209,6 +215,7 @@ void MainWindow::attach() {
 void MainWindow::detach() {
     if (idle_)
         idle_->stop();
+    qApp->removeEventFilter(this);
     app_.onStatusMessage = nullptr;
     app_.onToolChanged = nullptr;
     if (!sink_)
@@ -235,6 +242,7 @@ void MainWindow::activeViewChanged() {
     layoutAction_->setChecked(layout);
     dataAction_->setChecked(!layout);
     view_->update();
+    updateTitle();
 }
 
 void MainWindow::documentReplaced() {
@@ -302,6 +310,19 @@ bool MainWindow::fileSaveAs() {
     bool done = HostApplication::guarded("Save As", [&] { app_.saveDocumentAs(path); });
     updateTitle();
     return done;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        userActed_ = true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -48,6 +48,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Notes the user's input, after which the idle check looks for a modified document.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -64,6 +66,7 @@ private:
     QAction* dataAction_ = nullptr;
     QActionGroup* hostTools_ = nullptr;
     QTimer* idle_ = nullptr;
+    bool userActed_ = false;
     host::ComPtr<IHostDocumentEvents> sink_;
 };
 

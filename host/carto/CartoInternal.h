@@ -243,6 +243,7 @@ public:
     double centreY() const { return cy_; }
 
 private:
+    bool sound(double cx, double cy, double wppm) const;
     bool paper_;
     double cx_ = 0, cy_ = 0;
     double worldPerPageMeter_ = 1;

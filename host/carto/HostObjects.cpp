@@ -281,6 +281,8 @@ ComPtr<IUnknown> symbolFromJson(const Json& j) {
 
 Json elementToJson(const ComPtr<IHostElement>& e, const FrameIndex* frames) {
     auto p = e.as<IHostElementProperties>();
+    if (!p)
+        fail(E_INVALIDARG, source, "The element cannot be persisted");
     Json j{{"kind", "element"},
            {"name", p->name()},
            {"type", p->type()},

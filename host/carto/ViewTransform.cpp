@@ -16,6 +16,15 @@ bool finite(double v) {
 }
 } // namespace
 
+// A view whose visible extent, in doubles, still has room: neither a point nor endless.
+bool ViewTransform::sound(double cx, double cy, double wppm) const {
+    if (!finite(cx) || !finite(cy) || !(wppm > 0) || !finite(wppm))
+        return false;
+    double w = wppm * frameWidth_ / 2, h = wppm * frameHeight_ / 2;
+    return finite(cx - w) && finite(cx + w) && finite(cy - h) && finite(cy + h) &&
+           cx - w < cx + w && cy - h < cy + h;
+}
+
 Box ViewTransform::visibleBox() const {
     double w = worldPerPageMeter_ * frameWidth_ / 2, h = worldPerPageMeter_ * frameHeight_ / 2;
     return {cx_ - w, cy_ - h, cx_ + w, cy_ + h};
@@ -35,7 +44,7 @@ void ViewTransform::setVisibleBounds(const ComPtr<IHostEnvelope>& extent) {
         fail(E_INVALIDARG, "IHostDisplayTransform", "The extent is empty");
     // The side that needs more room decides, so the whole extent stays visible.
     double wppm = std::max(w / frameWidth_, h / frameHeight_);
-    if (!(wppm > 0) || !finite(wppm))
+    if (!sound(cx, cy, wppm))
         fail(E_INVALIDARG, "IHostDisplayTransform", "The extent is empty");
     cx_ = cx;
     cy_ = cy;
@@ -44,7 +53,7 @@ void ViewTransform::setVisibleBounds(const ComPtr<IHostEnvelope>& extent) {
 }
 
 void ViewTransform::setCentreAndWorldPerPageMeter(double cx, double cy, double wppm) {
-    if (!finite(cx) || !finite(cy) || !(wppm > 0) || !finite(wppm))
+    if (!sound(cx, cy, wppm))
         fail(E_INVALIDARG, "IHostDisplayTransform", "Invalid view");
     cx_ = cx;
     cy_ = cy;
@@ -61,6 +70,9 @@ void ViewTransform::setRotation(double degrees) {
 void ViewTransform::setScaleRatio(double scale) {
     if (!(scale > 0) || !finite(scale))
         fail(E_INVALIDARG, "IHostDisplayTransform", "The map scale must be positive");
+    // A scale whose extent rounds to a point (or overflows) is refused as well.
+    if (!sound(cx_, cy_, scale / metersPerUnit_))
+        fail(E_INVALIDARG, "IHostDisplayTransform", "The map scale is out of range");
     worldPerPageMeter_ = scale / metersPerUnit_;
     hasExtent_ = true;
 }

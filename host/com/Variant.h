@@ -107,10 +107,11 @@ private:
 std::string typeName(const VARIANT& v);
 
 // Text → number in the one fixed format: optional spaces, sign, digits with "," grouping,
-// "." decimal point, exponent; "&H" hexadecimal. Nothing when the text is not a number.
+// "." decimal point, exponent (no "&H" hexadecimal). Nothing when the text is not a number.
 std::optional<double> parseNumber(std::string_view text);
 bool isNumericText(std::string_view text);
-// The number at the start of the text, spaces ignored, 0 when there is none ("12abc" → 12).
+// The number at the start of the text, spaces ignored, 0 when there is none ("12abc" → 12);
+// this one reads "&H" hexadecimal ("&HFF" → 255).
 double leadingNumber(std::string_view text);
 // Shortest text with at most 15 significant digits: "12", "12.5", "0.1", "1E+20", "1E-05".
 std::string formatNumber(double d);

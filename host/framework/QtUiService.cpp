@@ -4,6 +4,7 @@
 #include "host/framework/CatalogDialog.h"
 #include "host/framework/codes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDate>
@@ -134,6 +135,8 @@ Answer QtUiService::message(const std::string& text, const std::string& title, B
                             Icon icon) {
     QMessageBox box(iconOf(icon), QString::fromStdString(title.empty() ? "Plotvane" : title),
                     QString::fromStdString(text), standardButtons(buttons), owner_.data());
+    if (buttons == Buttons::SaveDontSaveCancel)
+        box.button(QMessageBox::Discard)->setText("Don't Save");
     // A busy pointer must not hide the box's buttons.
     bool busy = pointerSet_;
     if (busy)

@@ -15,7 +15,15 @@ class QWidget;
 namespace host::ui {
 
 // SaveDontSaveCancel answers Yes for Save, No for Don't Save, or Cancel.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, SaveDontSaveCancel };
+enum class Buttons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    RetryCancel,
+    AbortRetryIgnore,
+    SaveDontSaveCancel
+};
 enum class Icon { None, Critical, Question, Exclamation, Information };
 // Values as the automation message-box results, so they can be compared with stored codes.
 enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };

@@ -14,6 +14,7 @@
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Bstr.h"
+#include "host/com/ComObject.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/ScriptedUi.h"
 #include "host/framework/forms/KeyedTree.h"
@@ -371,5 +372,28 @@ TEST_F(SampleBookTest, ExitNewAndOpenAskBeforeDiscardingAModifiedDocument) {
     EXPECT_NE(readAll(path), stored);
     app.openDocument(path);
     EXPECT_FALSE(firstPageEnabled());
+    ui.clear();
+}
+
+// A symbol of nobody the host knows: the book holding it cannot be written.
+class ForeignSymbol final : public host::com::ComObject<host::com::NoModule, IHostSymbol> {};
+
+TEST_F(SampleBookTest, ABookThatCannotBeSavedKeepsTheWindowOpenOnExit) {
+    std::string stored = readAll(path);
+    auto symbol = host::com::makeObject<ForeignSymbol>();
+    IHostSymbol* raw = symbol.get();
+    ASSERT_EQ(series().as<IOruMapSeriesOptions>()->putref_LabelSymbol(&raw), S_OK);
+    ui.answer(host::ui::Answer::Yes);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(ui.messages(),
+              (std::vector<std::string>{
+                  "Save changes to " + std::filesystem::path(path).filename().string() + "?",
+                  "MapSeries - IPersistVariant_Save - The object cannot be persisted"}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(readAll(path), stored);
+    ui.clear();
+    // Don't Save is the way out.
+    ui.answer(host::ui::Answer::No);
+    EXPECT_TRUE(window->close());
     ui.clear();
 }
