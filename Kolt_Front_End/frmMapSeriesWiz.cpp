@@ -82,6 +82,12 @@ template <class W> W* Named(W* widget, const char* name) {
     return widget;
 }
 
+// Pages hold what the design placed at fixed twips: little room between controls.
+void Compact(QLayout* layout) {
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+}
+
 QFrame* MakePage(QWidget* parent, const char* name) {
     auto* frame = Named(new QFrame(parent), name);
     frame->setFrameShape(QFrame::NoFrame);
@@ -114,6 +120,10 @@ frmMapSeriesWiz::frmMapSeriesWiz()
     FrontEndModule::formMade();
     setObjectName("frmMapSeriesWiz");
     setWindowTitle("Map Sheet Wizard");
+    // The design's pages are sized for a small dialog font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     MakeControls();
 }
 
@@ -147,6 +157,7 @@ void frmMapSeriesWiz::MakeControls() {
         index->addWidget(cmbIndexField, 2, 1);
         index->setColumnStretch(1, 1);
         auto* page = new QVBoxLayout(fraPage1);
+        Compact(page);
         page->addWidget(Label1[0]);
         auto* frameRow = new QHBoxLayout();
         frameRow->addWidget(lblMapSheet[0]);
@@ -184,22 +195,26 @@ void frmMapSeriesWiz::MakeControls() {
     txtNumbering = Named(new QLineEdit(fraPage2), "txtNumbering");
     {
         auto* suppress = new QVBoxLayout(fraSuppressTiles);
+        Compact(suppress);
         suppress->addWidget(chkSuppress);
         suppress->addWidget(Label2);
         suppress->addWidget(lstSuppressTiles, 1);
         auto* left = new QVBoxLayout();
         left->addWidget(fraChooseTiles);
         left->addStretch();
-        auto* numbering = new QHBoxLayout();
-        numbering->addWidget(Label1[3]);
-        numbering->addWidget(txtNumbering);
-        left->addLayout(numbering);
         auto* columns = new QHBoxLayout();
         columns->addLayout(left);
         columns->addWidget(fraSuppressTiles, 1);
+        auto* numbering = new QHBoxLayout();
+        numbering->addWidget(Label1[3]);
+        txtNumbering->setFixedWidth(60);
+        numbering->addWidget(txtNumbering);
+        numbering->addStretch();
         auto* page = new QVBoxLayout(fraPage2);
+        Compact(page);
         page->addWidget(Label1[1]);
         page->addLayout(columns, 1);
+        page->addLayout(numbering);
     }
 
     // Page 3: extent and drawing options.
@@ -234,34 +249,34 @@ void frmMapSeriesWiz::MakeControls() {
     cmdLabelProps = Named(new QPushButton("Properties...", fraOptions), "cmdLabelProps");
     {
         auto* extent = new QGridLayout(fraExtent);
-        extent->setVerticalSpacing(1);
-        extent->addWidget(optExtent[0], 0, 0, 1, 3);
-        extent->addWidget(Label4[1], 1, 0);
-        extent->addWidget(txtMargin, 1, 1);
-        extent->addWidget(cmbMargin, 1, 2);
-        extent->addWidget(optExtent[1], 2, 0, 1, 3);
-        extent->addWidget(Label4[2], 3, 0);
-        extent->addWidget(txtFixed, 3, 1, 1, 2);
-        extent->addWidget(optExtent[2], 4, 0, 1, 3);
-        extent->addWidget(Label4[0], 5, 0, 1, 3);
-        extent->addWidget(cmbDataDriven, 6, 1, 1, 2);
+        Compact(extent);
+        extent->addWidget(optExtent[0], 0, 0);
+        extent->addWidget(Label4[1], 0, 1);
+        extent->addWidget(txtMargin, 0, 2);
+        extent->addWidget(cmbMargin, 0, 3);
+        extent->addWidget(optExtent[1], 1, 0);
+        extent->addWidget(Label4[2], 1, 1, Qt::AlignRight);
+        extent->addWidget(txtFixed, 1, 2, 1, 2);
+        extent->addWidget(optExtent[2], 2, 0);
+        extent->addWidget(Label4[0], 3, 0);
+        extent->addWidget(cmbDataDriven, 3, 1, 1, 3);
+        extent->setColumnStretch(2, 1);
         auto* options = new QGridLayout(fraOptions);
-        options->setVerticalSpacing(1);
-        options->addWidget(chkOptions[0], 0, 0, 1, 2);
-        options->addWidget(cmbRotateField, 1, 1);
-        options->addWidget(chkOptions[1], 2, 0, 1, 2);
-        options->addWidget(chkOptions[3], 3, 1);
-        options->addWidget(chkOptions[2], 4, 0);
-        options->addWidget(cmdLabelProps, 4, 1);
-        options->addWidget(chkOptions[4], 5, 0, 1, 2);
-        options->setColumnMinimumWidth(0, 16);
-        auto* columns = new QHBoxLayout();
-        columns->addWidget(fraExtent);
-        columns->addWidget(fraOptions);
+        Compact(options);
+        options->addWidget(chkOptions[0], 0, 0);
+        options->addWidget(cmbRotateField, 0, 1);
+        options->addWidget(chkOptions[1], 1, 0);
+        options->addWidget(chkOptions[3], 1, 1);
+        options->addWidget(chkOptions[2], 2, 0);
+        options->addWidget(cmdLabelProps, 2, 1, Qt::AlignLeft);
+        options->addWidget(chkOptions[4], 3, 0);
+        options->setColumnStretch(1, 1);
         auto* page = new QVBoxLayout(fraPage3);
-        page->setContentsMargins(4, 2, 4, 2);
+        Compact(page);
         page->addWidget(Label1[2]);
-        page->addLayout(columns, 1);
+        page->addWidget(fraExtent);
+        page->addWidget(fraOptions);
+        page->addStretch();
     }
 
     cmdBack = Named(new QPushButton("< Back", this), "cmdBack");

@@ -125,6 +125,42 @@ std::size_t directLoop(const std::string& package) {
     return names.size();
 }
 
+// The direct loop's searches made through the host's layers (no wizard, no model, no tree).
+std::size_t hostLoop(const ComPtr<IHostDocument>& doc) {
+    auto frame = doc->maps()->item(0);
+    ComPtr<IFeatureLayer> tiles, suppress[2];
+    for (int i = 0; i < frame->layerCount(); ++i) {
+        auto layer = frame->layer(i);
+        if (layer->name() == "Tiles")
+            tiles = layer.as<IFeatureLayer>();
+        else if (layer->name() == "Streets")
+            suppress[0] = layer.as<IFeatureLayer>();
+        else if (layer->name() == "Parcels")
+            suppress[1] = layer.as<IFeatureLayer>();
+    }
+    std::vector<std::string> names;
+    auto cursor = tiles->search(nullptr, true);
+    const std::int32_t nameField = tiles->featureClass()->findField("PageName");
+    while (auto tile = cursor->nextFeature()) {
+        auto filter = gdb::createSpatialFilter();
+        auto shape = tile->shape();
+        filter->setGeometry(shape.get());
+        bool keep = false;
+        for (auto& layer : suppress) {
+            filter->setGeometryField(layer->featureClass()->shapeFieldName());
+            if (layer->search(filter, true)->nextFeature()) {
+                keep = true;
+                break;
+            }
+        }
+        if (keep) {
+            std::string name = tile->value(nameField).toText();
+            names.insert(std::upper_bound(names.begin(), names.end(), name), name);
+        }
+    }
+    return names.size();
+}
+
 void run(int perSide) {
     host::testing::TemporaryFolder folder;
     std::string path = writeDocument(folder.path(), perSide);
@@ -137,17 +173,20 @@ void run(int perSide) {
     host::testing::ScriptedUi ui;
     host::framework::HostApplication app;
     app.startup(path);
-    {
+    auto found = app.application()->findExtensionByName("TARVO_KOLT_MapBook");
+    auto extension = kolt::model::Query<_RazIdoZureExt>(found.get());
+    // One pass of the wizard; Finish's time, and the pages the book holds after it.
+    auto finish = [&](bool suppress, double* perField) {
         kolt::frmMapSeriesWiz wizard;
         wizard.m_pApp = app.application();
         wizard.Form_Load();
         const int fields = 2; // PageName (text) and PageNumber (long)
         auto chosen = Clock::now();
         wizard.ChooseIndexLayer(0);
-        double perField = seconds(chosen) / fields;
-
+        if (perField)
+            *perField = seconds(chosen) / fields;
         wizard.cmdNext_Click();
-        wizard.chkSuppress->setChecked(true);
+        wizard.chkSuppress->setChecked(suppress);
         for (int i = 0; i < wizard.lstSuppressTiles->count(); ++i) {
             auto* item = wizard.lstSuppressTiles->item(i);
             if (item->text() == "Streets" || item->text() == "Parcels")
@@ -156,26 +195,43 @@ void run(int perSide) {
         wizard.cmdNext_Click();
         auto started = Clock::now();
         wizard.cmdNext_Click(); // Finish
-        double finish = seconds(started);
-
-        auto found = app.application()->findExtensionByName("TARVO_KOLT_MapBook");
+        double time = seconds(started);
         ComPtr<IRazIdoZure> book;
-        kolt::model::Query<_RazIdoZureExt>(found.get())->get_VodEded(book.put());
+        extension->get_VodEded(book.put());
         auto series = kolt::model::ContentItem(book.get(), 0);
         int pages = series ? kolt::model::PageCount(series.get()) : -1;
-
+        extension->DeleteSeries();
+        return std::make_pair(time, pages);
+    };
+    // Best of three of each, taken in turns, so a busy machine weighs on all alike.
+    double perField = 1e9, plain = 1e9, suppressed = 1e9, direct = 1e9, host = 1e9;
+    int allPages = 0, pages = 0;
+    std::size_t kept = 0, hostKept = 0;
+    for (int round = 0; round < 3; ++round) {
+        double field = 0;
+        auto without = finish(false, nullptr);
+        auto with = finish(true, &field);
+        perField = std::min(perField, field);
+        plain = std::min(plain, without.first);
+        suppressed = std::min(suppressed, with.first);
+        allPages = without.second;
+        pages = with.second;
+        auto started = Clock::now();
+        kept = directLoop(folder.path() + "/town.gpkg");
+        direct = std::min(direct, seconds(started));
         started = Clock::now();
-        std::size_t kept = directLoop(folder.path() + "/town.gpkg");
-        double direct = seconds(started);
-
-        std::printf("%6d tiles: choosing the layer %.3f s per field; Finish %.3f s (%d pages), "
-                    "direct OGR loop %.3f s (%zu kept): ratio %.2f; per tile %.1f us against "
-                    "%.1f us\n",
-                    tiles, perField, finish, pages, direct, kept, finish / direct,
-                    1e6 * finish / tiles, 1e6 * direct / tiles);
-        for (const std::string& m : ui.messages())
-            std::printf("  box: %s\n", m.c_str());
+        hostKept = hostLoop(app.document());
+        host = std::min(host, seconds(started));
     }
+
+    std::printf("%6d tiles: choosing the layer %.3f s per field; Finish %.3f s (%d pages), "
+                "direct OGR loop %.3f s (%zu kept): ratio %.2f; per tile %.1f us against "
+                "%.1f us; without suppression Finish takes %.3f s (%d pages); the same loop "
+                "through the host's searches %.3f s (%zu kept)\n",
+                tiles, perField, suppressed, pages, direct, kept, suppressed / direct,
+                1e6 * suppressed / tiles, 1e6 * direct / tiles, plain, allPages, host, hostKept);
+    for (const std::string& m : ui.messages())
+        std::printf("  box: %s\n", m.c_str());
     app.shutdown();
 }
 

@@ -175,6 +175,10 @@ protected:
 
 TEST_F(WizardTest, LoadingOffersFramesPolygonLayersAndOnlyFieldsWithDistinctValues) {
     StartHost();
+    // A layer whose data is missing is passed over.
+    auto bare = host::carto::HostFeatureLayer::create();
+    bare.as<IHostLayer>()->setName("Bare");
+    detail()->addLayer(bare.as<IHostLayer>());
     Wizard([&](frmMapSeriesWiz& w) {
         EXPECT_EQ(w.windowTitle().toStdString(), "Map Sheet Wizard");
         EXPECT_EQ(w.CurrentPage(), 1);
