@@ -47,7 +47,9 @@ std::unique_ptr<frmMapSeriesWiz>& DefaultSlot() {
 
 // Page frames' place on the form, in twips.
 constexpr int PageLeft = 30, PageTop = 30, PageWidth = 6825, PageHeight = 3495;
-constexpr int Px(int twips) { return twips / host::framework::TwipsPerPixel; }
+constexpr int Px(int twips) {
+    return twips / host::framework::TwipsPerPixel;
+}
 
 constexpr int ShapePolygon = 4;
 constexpr int SpatialRelIntersects = 1;
@@ -56,9 +58,15 @@ constexpr DATE NeverOutput = 2.0;
 
 enum NodeImage : int { SeriesOn = 3, PageOn = 5 };
 
-std::string Text(const QComboBox* combo) { return combo->currentText().toStdString(); }
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
-bool Ticked(const QCheckBox* box) { return box->isChecked(); }
+std::string Text(const QComboBox* combo) {
+    return combo->currentText().toStdString();
+}
+std::string Text(const QLineEdit* box) {
+    return box->text().toStdString();
+}
+bool Ticked(const QCheckBox* box) {
+    return box->isChecked();
+}
 
 // A text as a number by the one rule the number boxes check with.
 double Number(const std::string& text) {
@@ -68,7 +76,9 @@ double Number(const std::string& text) {
     return *n;
 }
 // Rounded half to even; overflow raises.
-std::int32_t Whole(const std::string& text) { return Variant(Number(text)).toInt32(); }
+std::int32_t Whole(const std::string& text) {
+    return Variant(Number(text)).toInt32();
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, bool wrap = false) {
     auto* label = new QLabel(caption, parent);
@@ -110,9 +120,13 @@ frmMapSeriesWiz& frmMapSeriesWiz::Default() {
     return *slot;
 }
 
-bool frmMapSeriesWiz::HasDefault() { return DefaultSlot() != nullptr; }
+bool frmMapSeriesWiz::HasDefault() {
+    return DefaultSlot() != nullptr;
+}
 
-void frmMapSeriesWiz::DestroyDefault() { DefaultSlot().reset(); }
+void frmMapSeriesWiz::DestroyDefault() {
+    DefaultSlot().reset();
+}
 
 frmMapSeriesWiz::frmMapSeriesWiz()
     : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -237,12 +251,11 @@ void frmMapSeriesWiz::MakeControls() {
     Label4[0] = MakeLabel(fraExtent, "Label4(0)", " specified in this index layer field:");
     cmbDataDriven = Named(new QComboBox(fraExtent), "cmbDataDriven");
     fraOptions = Named(new QGroupBox("Options", fraPage3), "fraOptions");
-    const char* optionCaptions[] = {"Rotate data using value from this field:",
-                                    "Clip data to the outline of the tile",
-                                    "Label neighboring tiles?", "Cross-hatch data outside tile?",
-                                    "Select tile when drawing?"};
-    const char* optionNames[] = {"chkOptions(0)", "chkOptions(1)", "chkOptions(2)",
-                                 "chkOptions(3)", "chkOptions(4)"};
+    const char* optionCaptions[] = {
+        "Rotate data using value from this field:", "Clip data to the outline of the tile",
+        "Label neighboring tiles?", "Cross-hatch data outside tile?", "Select tile when drawing?"};
+    const char* optionNames[] = {"chkOptions(0)", "chkOptions(1)", "chkOptions(2)", "chkOptions(3)",
+                                 "chkOptions(4)"};
     for (int i = 0; i < 5; ++i)
         chkOptions[i] = Named(new QCheckBox(optionCaptions[i], fraOptions), optionNames[i]);
     cmbRotateField = Named(new QComboBox(fraOptions), "cmbRotateField");
@@ -587,7 +600,7 @@ void frmMapSeriesWiz::cmbIndexLayer_Click() {
 }
 
 void frmMapSeriesWiz::AddNameFieldsIfValuesAreUnique(const std::string& fieldName,
-                                                    const ComPtr<IFeatureLayer>& layer) {
+                                                     const ComPtr<IFeatureLayer>& layer) {
     int step = 0;
     try {
         step = 1;
@@ -687,7 +700,9 @@ void frmMapSeriesWiz::cmdBack_Click() {
     cmdNext->setEnabled(true);
 }
 
-void frmMapSeriesWiz::cmdCancel_Click() { Form_Unload(); }
+void frmMapSeriesWiz::cmdCancel_Click() {
+    Form_Unload();
+}
 
 void frmMapSeriesWiz::cmdLabelProps_Click() {
     int step = 0;
@@ -705,7 +720,9 @@ void frmMapSeriesWiz::cmdLabelProps_Click() {
     }
 }
 
-void frmMapSeriesWiz::chkSuppress_Click() { lstSuppressTiles->setEnabled(Ticked(chkSuppress)); }
+void frmMapSeriesWiz::chkSuppress_Click() {
+    lstSuppressTiles->setEnabled(Ticked(chkSuppress));
+}
 
 void frmMapSeriesWiz::chkOptions_Click(int index) {
     bool on = Ticked(chkOptions[std::size_t(index)]);
@@ -1016,7 +1033,8 @@ bool frmMapSeriesWiz::FeaturesInTile(const ComPtr<IHostFeature>& tile,
             step = 3;
             auto layer = FindLayer(lstSuppressTiles->item(i)->text().toStdString(), frame);
             step = 4;
-            filter->setGeometryField(need(need(layer.get())->featureClass().get())->shapeFieldName());
+            filter->setGeometryField(
+                need(need(layer.get())->featureClass().get())->shapeFieldName());
             step = 5;
             auto cursor = layer->search(filter, true);
             if (cursor->nextFeature())

@@ -80,9 +80,9 @@ std::string writeDocument(const std::string& folder, int perSide) {
                      {{"Name", gdb::FieldTypeString, 16}}, parcels);
     builder.addLayer(detail, "town", "Streets", gdb::GeometryTypePolyline,
                      {{"Name", gdb::FieldTypeString, 16}}, streets);
-    builder.addLayer(detail, "town", "Tiles", gdb::GeometryTypePolygon,
-                     {{"PageName", gdb::FieldTypeString, 12}, {"PageNumber", gdb::FieldTypeInteger}},
-                     tiles);
+    builder.addLayer(
+        detail, "town", "Tiles", gdb::GeometryTypePolygon,
+        {{"PageName", gdb::FieldTypeString, 12}, {"PageNumber", gdb::FieldTypeInteger}}, tiles);
     auto doc = builder.document();
     doc->setActiveView(doc->pageLayout().as<IHostActiveView>());
     std::string path = folder + "/wizard.kvd";
@@ -93,8 +93,8 @@ std::string writeDocument(const std::string& folder, int perSide) {
 // The direct way: each tile searched in the streets, then (when empty) in the parcels, the
 // kept names inserted into a sorted vector. Returns the number kept.
 std::size_t directLoop(const std::string& package) {
-    GDALDatasetH ds = GDALOpenEx(package.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
-                                 nullptr, nullptr);
+    GDALDatasetH ds =
+        GDALOpenEx(package.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (!ds)
         throw std::runtime_error("cannot open " + package);
     OGRLayerH tiles = GDALDatasetGetLayerByName(ds, "Tiles");

@@ -109,7 +109,8 @@ void TextSymbolForm::accept() {
         symbol_->setFont(f);
     }
     symbol_->setSize(size->value());
-    symbol_->setColor(host::carto::HostRgbColor::create(red->value(), green->value(), blue->value()));
+    symbol_->setColor(
+        host::carto::HostRgbColor::create(red->value(), green->value(), blue->value()));
     symbol_->setHorizontalAlignment(horizontal->currentIndex());
     symbol_->setVerticalAlignment(vertical->currentIndex());
     QDialog::accept();

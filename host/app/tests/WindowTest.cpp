@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QSpinBox>
 #include <QContextMenuEvent>
+#include <QDoubleSpinBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
