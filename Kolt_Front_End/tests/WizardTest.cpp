@@ -624,6 +624,33 @@ TEST_F(WizardTest, AFailedFinishLeavesTheTreeAtItsRootAndTheWizardOnItsLastPage)
     EXPECT_EQ(model::ContentCount(book().get()), 0);
 }
 
+TEST_F(WizardTest, ATileWithoutAShapeEndsTheCreationWithTheReport) {
+    StartHost();
+    auto cls = grid()->featureClass();
+    auto buffer = cls->createFeatureBuffer();
+    buffer->setValue(cls->findField("NAME"), Variant("No shape"));
+    auto insert = cls->insert(true);
+    insert->insertFeature(buffer.get());
+    insert->flush();
+    Create();
+    auto messages = ui.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(
+        messages.back().rfind("cmdNext_click - 4 - \tCreateSeries frmMapSeriesWiz Line : 13", 0),
+        0u)
+        << messages.back();
+    EXPECT_EQ(model::ContentCount(book().get()), 0);
+    EXPECT_EQ(tree().count(), 1);
+}
+
+TEST(frmMapSeriesWiz, WithoutTheApplicationTheLoadShowsNoPage) {
+    frmMapSeriesWiz wizard;
+    wizard.Form_Load();
+    EXPECT_FALSE(wizard.loaded());
+    EXPECT_EQ(wizard.PageShowing(), nullptr);
+    EXPECT_EQ(wizard.cmbDetailFrame->count(), 0);
+}
+
 TEST_F(WizardTest, AFieldWithABlankInItsNameNamesAndDrawsItsPages) {
     StartHost();
     Create([](frmMapSeriesWiz& w) {
