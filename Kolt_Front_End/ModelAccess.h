@@ -36,7 +36,9 @@ template <class I> void PutText(I* object, HRESULT (I::*put)(BSTR*), const std::
 template <class I, class T> void PutValue(I* object, HRESULT (I::*put)(T*), T value) {
     host::com::throwIfFailed((host::com::need(object)->*put)(&value));
 }
-inline VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+inline VARIANT_BOOL Flag(bool value) {
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
 host::ComPtr<IRazIdoZure> NewBook();
 host::ComPtr<IOruMapSeries> NewSeries();

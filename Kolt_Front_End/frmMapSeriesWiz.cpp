@@ -47,7 +47,9 @@ std::unique_ptr<frmMapSeriesWiz>& DefaultSlot() {
 
 // Page frames' place on the form, in twips.
 constexpr int PageLeft = 30, PageTop = 30, PageWidth = 6825, PageHeight = 3495;
-constexpr int Px(int twips) { return twips / host::framework::TwipsPerPixel; }
+constexpr int Px(int twips) {
+    return twips / host::framework::TwipsPerPixel;
+}
 
 constexpr int ShapePolygon = 4;
 constexpr int SpatialRelIntersects = 1;
@@ -56,9 +58,15 @@ constexpr DATE NeverOutput = 2.0;
 
 enum NodeImage : int { SeriesOn = 3, PageOn = 5 };
 
-std::string Text(const QComboBox* combo) { return combo->currentText().toStdString(); }
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
-bool Ticked(const QCheckBox* box) { return box->isChecked(); }
+std::string Text(const QComboBox* combo) {
+    return combo->currentText().toStdString();
+}
+std::string Text(const QLineEdit* box) {
+    return box->text().toStdString();
+}
+bool Ticked(const QCheckBox* box) {
+    return box->isChecked();
+}
 
 // A text as a number by the one rule the number boxes check with.
 double Number(const std::string& text) {
@@ -68,7 +76,9 @@ double Number(const std::string& text) {
     return *n;
 }
 // Rounded half to even; overflow raises.
-std::int32_t Whole(const std::string& text) { return Variant(Number(text)).toInt32(); }
+std::int32_t Whole(const std::string& text) {
+    return Variant(Number(text)).toInt32();
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, bool wrap = false) {
     auto* label = new QLabel(caption, parent);
@@ -80,6 +90,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, bool w
 template <class W> W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
     return widget;
+}
+
+// Pages hold what the design placed at fixed twips: little room between controls.
+void Compact(QLayout* layout) {
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
 }
 
 QFrame* MakePage(QWidget* parent, const char* name) {
@@ -104,9 +120,13 @@ frmMapSeriesWiz& frmMapSeriesWiz::Default() {
     return *slot;
 }
 
-bool frmMapSeriesWiz::HasDefault() { return DefaultSlot() != nullptr; }
+bool frmMapSeriesWiz::HasDefault() {
+    return DefaultSlot() != nullptr;
+}
 
-void frmMapSeriesWiz::DestroyDefault() { DefaultSlot().reset(); }
+void frmMapSeriesWiz::DestroyDefault() {
+    DefaultSlot().reset();
+}
 
 frmMapSeriesWiz::frmMapSeriesWiz()
     : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -114,6 +134,10 @@ frmMapSeriesWiz::frmMapSeriesWiz()
     FrontEndModule::formMade();
     setObjectName("frmMapSeriesWiz");
     setWindowTitle("Map Sheet Wizard");
+    // The design's pages are sized for a small dialog font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     MakeControls();
 }
 
@@ -147,6 +171,7 @@ void frmMapSeriesWiz::MakeControls() {
         index->addWidget(cmbIndexField, 2, 1);
         index->setColumnStretch(1, 1);
         auto* page = new QVBoxLayout(fraPage1);
+        Compact(page);
         page->addWidget(Label1[0]);
         auto* frameRow = new QHBoxLayout();
         frameRow->addWidget(lblMapSheet[0]);
@@ -184,22 +209,26 @@ void frmMapSeriesWiz::MakeControls() {
     txtNumbering = Named(new QLineEdit(fraPage2), "txtNumbering");
     {
         auto* suppress = new QVBoxLayout(fraSuppressTiles);
+        Compact(suppress);
         suppress->addWidget(chkSuppress);
         suppress->addWidget(Label2);
         suppress->addWidget(lstSuppressTiles, 1);
         auto* left = new QVBoxLayout();
         left->addWidget(fraChooseTiles);
         left->addStretch();
-        auto* numbering = new QHBoxLayout();
-        numbering->addWidget(Label1[3]);
-        numbering->addWidget(txtNumbering);
-        left->addLayout(numbering);
         auto* columns = new QHBoxLayout();
         columns->addLayout(left);
         columns->addWidget(fraSuppressTiles, 1);
+        auto* numbering = new QHBoxLayout();
+        numbering->addWidget(Label1[3]);
+        txtNumbering->setFixedWidth(60);
+        numbering->addWidget(txtNumbering);
+        numbering->addStretch();
         auto* page = new QVBoxLayout(fraPage2);
+        Compact(page);
         page->addWidget(Label1[1]);
         page->addLayout(columns, 1);
+        page->addLayout(numbering);
     }
 
     // Page 3: extent and drawing options.
@@ -222,46 +251,45 @@ void frmMapSeriesWiz::MakeControls() {
     Label4[0] = MakeLabel(fraExtent, "Label4(0)", " specified in this index layer field:");
     cmbDataDriven = Named(new QComboBox(fraExtent), "cmbDataDriven");
     fraOptions = Named(new QGroupBox("Options", fraPage3), "fraOptions");
-    const char* optionCaptions[] = {"Rotate data using value from this field:",
-                                    "Clip data to the outline of the tile",
-                                    "Label neighboring tiles?", "Cross-hatch data outside tile?",
-                                    "Select tile when drawing?"};
-    const char* optionNames[] = {"chkOptions(0)", "chkOptions(1)", "chkOptions(2)",
-                                 "chkOptions(3)", "chkOptions(4)"};
+    const char* optionCaptions[] = {
+        "Rotate data using value from this field:", "Clip data to the outline of the tile",
+        "Label neighboring tiles?", "Cross-hatch data outside tile?", "Select tile when drawing?"};
+    const char* optionNames[] = {"chkOptions(0)", "chkOptions(1)", "chkOptions(2)", "chkOptions(3)",
+                                 "chkOptions(4)"};
     for (int i = 0; i < 5; ++i)
         chkOptions[i] = Named(new QCheckBox(optionCaptions[i], fraOptions), optionNames[i]);
     cmbRotateField = Named(new QComboBox(fraOptions), "cmbRotateField");
     cmdLabelProps = Named(new QPushButton("Properties...", fraOptions), "cmdLabelProps");
     {
         auto* extent = new QGridLayout(fraExtent);
-        extent->setVerticalSpacing(1);
-        extent->addWidget(optExtent[0], 0, 0, 1, 3);
-        extent->addWidget(Label4[1], 1, 0);
-        extent->addWidget(txtMargin, 1, 1);
-        extent->addWidget(cmbMargin, 1, 2);
-        extent->addWidget(optExtent[1], 2, 0, 1, 3);
-        extent->addWidget(Label4[2], 3, 0);
-        extent->addWidget(txtFixed, 3, 1, 1, 2);
-        extent->addWidget(optExtent[2], 4, 0, 1, 3);
-        extent->addWidget(Label4[0], 5, 0, 1, 3);
-        extent->addWidget(cmbDataDriven, 6, 1, 1, 2);
+        Compact(extent);
+        extent->addWidget(optExtent[0], 0, 0);
+        extent->addWidget(Label4[1], 0, 1);
+        extent->addWidget(txtMargin, 0, 2);
+        extent->addWidget(cmbMargin, 0, 3);
+        extent->addWidget(optExtent[1], 1, 0);
+        extent->addWidget(Label4[2], 1, 1, Qt::AlignRight);
+        extent->addWidget(txtFixed, 1, 2, 1, 2);
+        extent->addWidget(optExtent[2], 2, 0);
+        extent->addWidget(Label4[0], 3, 0);
+        extent->addWidget(cmbDataDriven, 3, 1, 1, 3);
+        extent->setColumnStretch(2, 1);
         auto* options = new QGridLayout(fraOptions);
-        options->setVerticalSpacing(1);
-        options->addWidget(chkOptions[0], 0, 0, 1, 2);
-        options->addWidget(cmbRotateField, 1, 1);
-        options->addWidget(chkOptions[1], 2, 0, 1, 2);
-        options->addWidget(chkOptions[3], 3, 1);
-        options->addWidget(chkOptions[2], 4, 0);
-        options->addWidget(cmdLabelProps, 4, 1);
-        options->addWidget(chkOptions[4], 5, 0, 1, 2);
-        options->setColumnMinimumWidth(0, 16);
-        auto* columns = new QHBoxLayout();
-        columns->addWidget(fraExtent);
-        columns->addWidget(fraOptions);
+        Compact(options);
+        options->addWidget(chkOptions[0], 0, 0);
+        options->addWidget(cmbRotateField, 0, 1);
+        options->addWidget(chkOptions[1], 1, 0);
+        options->addWidget(chkOptions[3], 1, 1);
+        options->addWidget(chkOptions[2], 2, 0);
+        options->addWidget(cmdLabelProps, 2, 1, Qt::AlignLeft);
+        options->addWidget(chkOptions[4], 3, 0);
+        options->setColumnStretch(1, 1);
         auto* page = new QVBoxLayout(fraPage3);
-        page->setContentsMargins(4, 2, 4, 2);
+        Compact(page);
         page->addWidget(Label1[2]);
-        page->addLayout(columns, 1);
+        page->addWidget(fraExtent);
+        page->addWidget(fraOptions);
+        page->addStretch();
     }
 
     cmdBack = Named(new QPushButton("< Back", this), "cmdBack");
@@ -572,7 +600,7 @@ void frmMapSeriesWiz::cmbIndexLayer_Click() {
 }
 
 void frmMapSeriesWiz::AddNameFieldsIfValuesAreUnique(const std::string& fieldName,
-                                                    const ComPtr<IFeatureLayer>& layer) {
+                                                     const ComPtr<IFeatureLayer>& layer) {
     int step = 0;
     try {
         step = 1;
@@ -672,7 +700,9 @@ void frmMapSeriesWiz::cmdBack_Click() {
     cmdNext->setEnabled(true);
 }
 
-void frmMapSeriesWiz::cmdCancel_Click() { Form_Unload(); }
+void frmMapSeriesWiz::cmdCancel_Click() {
+    Form_Unload();
+}
 
 void frmMapSeriesWiz::cmdLabelProps_Click() {
     int step = 0;
@@ -690,7 +720,9 @@ void frmMapSeriesWiz::cmdLabelProps_Click() {
     }
 }
 
-void frmMapSeriesWiz::chkSuppress_Click() { lstSuppressTiles->setEnabled(Ticked(chkSuppress)); }
+void frmMapSeriesWiz::chkSuppress_Click() {
+    lstSuppressTiles->setEnabled(Ticked(chkSuppress));
+}
 
 void frmMapSeriesWiz::chkOptions_Click(int index) {
     bool on = Ticked(chkOptions[std::size_t(index)]);
@@ -1001,7 +1033,8 @@ bool frmMapSeriesWiz::FeaturesInTile(const ComPtr<IHostFeature>& tile,
             step = 3;
             auto layer = FindLayer(lstSuppressTiles->item(i)->text().toStdString(), frame);
             step = 4;
-            filter->setGeometryField(need(need(layer.get())->featureClass().get())->shapeFieldName());
+            filter->setGeometryField(
+                need(need(layer.get())->featureClass().get())->shapeFieldName());
             step = 5;
             auto cursor = layer->search(filter, true);
             if (cursor->nextFeature())

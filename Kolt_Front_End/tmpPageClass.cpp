@@ -25,17 +25,41 @@ const host::com::DispatchTable<tmpPageClass>& tmpPageClass::dispatchTable() {
     return table;
 }
 
-HRESULT tmpPageClass::get_PageName(BSTR* result) { return textOut(m_sPageName, result); }
-HRESULT tmpPageClass::put_PageName(BSTR* value) { return textIn(value, m_sPageName); }
-HRESULT tmpPageClass::get_PageRotation(double* result) { return valueOut(m_dPageRotation, result); }
-HRESULT tmpPageClass::put_PageRotation(double* value) { return valueIn(value, m_dPageRotation); }
-HRESULT tmpPageClass::get_PageScale(double* result) { return valueOut(m_dPageScale, result); }
-HRESULT tmpPageClass::put_PageScale(double* value) { return valueIn(value, m_dPageScale); }
-HRESULT tmpPageClass::get_PageShape(IHostPolygon** result) { return refOut(m_pPageShape, result); }
-HRESULT tmpPageClass::putref_PageShape(IHostPolygon** value) { return refIn(value, m_pPageShape); }
-HRESULT tmpPageClass::put_FromStation(double* value) { return valueIn(value, m_dFromStation); }
-HRESULT tmpPageClass::get_FromStation(double* result) { return valueOut(m_dFromStation, result); }
-HRESULT tmpPageClass::put_ToStation(double* value) { return valueIn(value, m_dToStation); }
-HRESULT tmpPageClass::get_ToStation(double* result) { return valueOut(m_dToStation, result); }
+HRESULT tmpPageClass::get_PageName(BSTR* result) {
+    return textOut(m_sPageName, result);
+}
+HRESULT tmpPageClass::put_PageName(BSTR* value) {
+    return textIn(value, m_sPageName);
+}
+HRESULT tmpPageClass::get_PageRotation(double* result) {
+    return valueOut(m_dPageRotation, result);
+}
+HRESULT tmpPageClass::put_PageRotation(double* value) {
+    return valueIn(value, m_dPageRotation);
+}
+HRESULT tmpPageClass::get_PageScale(double* result) {
+    return valueOut(m_dPageScale, result);
+}
+HRESULT tmpPageClass::put_PageScale(double* value) {
+    return valueIn(value, m_dPageScale);
+}
+HRESULT tmpPageClass::get_PageShape(IHostPolygon** result) {
+    return refOut(m_pPageShape, result);
+}
+HRESULT tmpPageClass::putref_PageShape(IHostPolygon** value) {
+    return refIn(value, m_pPageShape);
+}
+HRESULT tmpPageClass::put_FromStation(double* value) {
+    return valueIn(value, m_dFromStation);
+}
+HRESULT tmpPageClass::get_FromStation(double* result) {
+    return valueOut(m_dFromStation, result);
+}
+HRESULT tmpPageClass::put_ToStation(double* value) {
+    return valueIn(value, m_dToStation);
+}
+HRESULT tmpPageClass::get_ToStation(double* result) {
+    return valueOut(m_dToStation, result);
+}
 
 } // namespace kolt

@@ -14,6 +14,7 @@
 //   bench_drawpage [--pages N]     (pages sampled per book, default 20)
 // The model library is opened from PV_BUILD_LIB_DIR (default: the build's library folder).
 #include "BenchModel.h"
+#include "BenchTown.h"
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
@@ -52,16 +53,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr double kExtent = 10000; // metres
+constexpr double kExtent = bench::Town::Extent; // metres
 constexpr double kDpi = 150;
-
-struct Random {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    double next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return double(state >> 11) / double(1ull << 53);
-    }
-};
 
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -101,28 +94,14 @@ struct BookDocument {
         auto detail = builder.mainFrame("Detail");
         builder.frameElement(detail)->setGeometry(geo::newEnvelope(0.5, 1.5, 8.5, 7.8));
 
-        Random rnd;
         std::vector<FeatureSpec> parcels, lines, tiles;
-        const int perRow = 71;
-        double lot = kExtent / perRow;
-        for (int i = 0; i < 5000; ++i) {
-            double x = (i % perRow) * lot, y = (i / perRow) * lot;
-            parcels.push_back({builder.rectangle(x + 5, y + 5, x + lot - 5, y + lot - 5),
-                               {host::com::Variant("P" + std::to_string(i))}});
-        }
-        for (int i = 0; i < 3000; ++i) {
-            std::vector<std::pair<double, double>> walk;
-            double x = rnd.next() * kExtent, y = rnd.next() * kExtent;
-            double heading = rnd.next() * 6.283185307;
-            for (int k = 0; k < 5; ++k) {
-                walk.push_back({x, y});
-                heading += (rnd.next() - 0.5) * 0.8;
-                x += std::cos(heading) * 80;
-                y += std::sin(heading) * 80;
-            }
-            lines.push_back({builder.polyline(walk),
+        const auto& t = bench::town();
+        for (std::size_t i = 0; i < t.parcels.size(); ++i)
+            parcels.push_back(
+                {bench::polygonOf(t.parcels[i]), {host::com::Variant("P" + std::to_string(i))}});
+        for (std::size_t i = 0; i < t.streets.size(); ++i)
+            lines.push_back({bench::polylineOf(t.streets[i]),
                              {host::com::Variant("Street " + std::to_string(i % 1500))}});
-        }
         double size = kExtent / perSide;
         for (int r = 0; r < perSide; ++r)
             for (int c = 0; c < perSide; ++c)
@@ -208,7 +187,7 @@ struct BookDocument {
 // Pages spread over the book, away from its edges where possible.
 std::vector<int> samplePages(int perSide, int count) {
     std::vector<int> picked;
-    Random rnd;
+    bench::Random rnd;
     for (int i = 0; i < count; ++i) {
         int r = 1 + int(rnd.next() * (perSide - 2)), c = 1 + int(rnd.next() * (perSide - 2));
         picked.push_back(r * perSide + c);

@@ -6,6 +6,7 @@
 //
 //   bench_export [--pages N] [--dpi D] [--dir FOLDER] [--formats png,pdf] [--keep 1]
 // Without --dir the files go to a temporary folder, removed at the end unless --keep 1.
+#include "BenchTown.h"
 #include "host/carto/Carto.h"
 #include "host/com/Error.h"
 #include "host/geodatabase/Geodatabase.h"
@@ -55,15 +56,6 @@ struct Feature {
 };
 struct Layer {
     std::vector<Feature> features;
-};
-
-// Deterministic pseudo-random numbers (the same book on every machine).
-struct Random {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    double next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return double(state >> 11) / double(1ull << 53);
-    }
 };
 
 std::string wktRing(const Ring& r, bool closed) {
@@ -126,33 +118,16 @@ struct Book {
 
 Book makeBook() {
     Book b;
-    Random rnd;
-    double extent = tilesPerSide * tileSize;
-    // 5,000 parcels: a 71 x 71 grid of lots with jittered corners, the first 5,000 kept.
-    const int perRow = 71;
-    double lot = extent / perRow;
-    for (int i = 0; i < 5000; ++i) {
-        double x = (i % perRow) * lot, y = (i / perRow) * lot;
-        auto j = [&] { return (rnd.next() - 0.5) * lot * 0.1; };
-        b.parcels.push_back({{x + 5 + j(), y + 5 + j()},
-                             {x + 5 + j(), y + lot - 5 + j()},
-                             {x + lot / 2 + j(), y + lot - 3 + j()},
-                             {x + lot - 5 + j(), y + lot - 5 + j()},
-                             {x + lot - 5 + j(), y + 5 + j()}});
-    }
-    // 3,000 streets: short walks of five vertices.
-    for (int i = 0; i < 3000; ++i) {
+    auto ring = [](const bench::TownShape& shape) {
         Ring r;
-        double x = rnd.next() * extent, y = rnd.next() * extent;
-        double heading = rnd.next() * 6.283185307;
-        for (int k = 0; k < 5; ++k) {
+        for (auto [x, y] : shape)
             r.push_back({x, y});
-            heading += (rnd.next() - 0.5) * 0.8;
-            x += std::cos(heading) * 80;
-            y += std::sin(heading) * 80;
-        }
-        b.streets.push_back(std::move(r));
-    }
+        return r;
+    };
+    for (const auto& parcel : bench::town().parcels)
+        b.parcels.push_back(ring(parcel));
+    for (const auto& street : bench::town().streets)
+        b.streets.push_back(ring(street));
     for (int row = 0; row < tilesPerSide; ++row)
         for (int col = 0; col < tilesPerSide; ++col) {
             double x = col * tileSize, y = row * tileSize;

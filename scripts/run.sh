@@ -3,6 +3,8 @@
 # map book under build-release/sample when it is missing or older than its builder, and opens
 # it in plotvane.
 # Without a display the program runs under Xvfb and writes a screenshot instead.
+# --no-book (first argument): the sample without its map book, under build-release/sample-no-book,
+# for making the book with the series wizard. Other arguments go to plotvane.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,9 +18,15 @@ cmake --build "$build" -j "$(nproc)"
 export PLOTVANE_HOME="$build/plotvane-home"
 mkdir -p "$PLOTVANE_HOME"
 sample="$build/sample"
-# Made again when the builder is newer, so an older sample without a book is replaced.
+sample_options=()
+if [ "${1:-}" = "--no-book" ]; then
+    shift
+    sample="$build/sample-no-book"
+    sample_options=(--no-book)
+fi
+# Made again when the builder is newer, so an older sample is replaced.
 if [ ! -f "$sample/sample.kvd" ] || [ "$build/bin/plotvane-sample" -nt "$sample/sample.kvd" ]; then
-    "$build/bin/plotvane-sample" "$sample"
+    "$build/bin/plotvane-sample" "${sample_options[@]}" "$sample"
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/bin/plotvane" "$sample/sample.kvd" "$@"

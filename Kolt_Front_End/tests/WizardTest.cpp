@@ -15,9 +15,11 @@
 #include "host/geodatabase/codes.h"
 #include "host/geometry/Geometry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,12 +38,12 @@ namespace geo = host::geometry;
 // The tiles by rows from the bottom, three to a row.
 const char* const TileNames[] = {"10", "9", "A1", "b", "O'Hara", "Åre", "C/3", "d e", "Z"};
 // Text order ignoring case, digits as characters.
-const std::vector<std::string> SortedNames = {"10",  "9",      "A1", "Åre", "b",
+const std::vector<std::string> SortedNames = {"10",  "9",   "A1",     "Åre", "b",
                                               "C/3", "d e", "O'Hara", "Z"};
-constexpr int NullRotationTile = 4;  // O'Hara
-constexpr int NullScaleTile = 5;     // Åre
-constexpr int NullFromTile = 6;      // C/3
-constexpr int StreetlessTile = 3;    // b
+constexpr int NullRotationTile = 4; // O'Hara
+constexpr int NullScaleTile = 5;    // Åre
+constexpr int NullFromTile = 6;     // C/3
+constexpr int StreetlessTile = 3;   // b
 
 std::vector<std::string> Entries(const QComboBox* combo) {
     std::vector<std::string> out;
@@ -102,13 +104,16 @@ protected:
             auto orNull = [&](int nullAt, double v) {
                 return i == nullAt ? Variant::null() : Variant(v);
             };
-            tiles.push_back({builder.rectangle(x, y, x + 100, y + 100),
-                             {Variant(TileNames[i]), Variant(std::int32_t(i + 1)),
-                              orNull(NullRotationTile, 10.0 * i), orNull(NullScaleTile, 1000.0 * (i + 1)),
-                              orNull(NullFromTile, 100.0 * i), Variant(100.0 * i + 50),
-                              Variant("S" + std::to_string(i + 1)), Variant(i == 1 ? std::string("A") : i == 0 ? std::string("a") : "x" + std::to_string(i)),
-                              Variant(10000.0 + i), Variant(std::int16_t(i)),
-                              Variant::date(40000 + i)}});
+            tiles.push_back(
+                {builder.rectangle(x, y, x + 100, y + 100),
+                 {Variant(TileNames[i]), Variant(std::int32_t(i + 1)),
+                  orNull(NullRotationTile, 10.0 * i), orNull(NullScaleTile, 1000.0 * (i + 1)),
+                  orNull(NullFromTile, 100.0 * i), Variant(100.0 * i + 50),
+                  Variant("S" + std::to_string(i + 1)),
+                  Variant(i == 1   ? std::string("A")
+                          : i == 0 ? std::string("a")
+                                   : "x" + std::to_string(i)),
+                  Variant(10000.0 + i), Variant(std::int16_t(i)), Variant::date(40000 + i)}});
         }
         builder.addLayer(frame, "grid", "Grid", gdb::GeometryTypePolygon,
                          {{"NAME", gdb::FieldTypeString, 20},
@@ -175,6 +180,10 @@ protected:
 
 TEST_F(WizardTest, LoadingOffersFramesPolygonLayersAndOnlyFieldsWithDistinctValues) {
     StartHost();
+    // A layer whose data is missing is passed over.
+    auto bare = host::carto::HostFeatureLayer::create();
+    bare.as<IHostLayer>()->setName("Bare");
+    detail()->addLayer(bare.as<IHostLayer>());
     Wizard([&](frmMapSeriesWiz& w) {
         EXPECT_EQ(w.windowTitle().toStdString(), "Map Sheet Wizard");
         EXPECT_EQ(w.CurrentPage(), 1);
@@ -250,6 +259,13 @@ TEST_F(WizardTest, PagesMoveAndTheOptionsEnableTheirControls) {
         w.txtNumbering_KeyUp();
         EXPECT_EQ(w.txtNumbering->text(), "1");
 
+        // Typed keys reach the rule; text set from code does not.
+        w.txtNumbering->setText("7x");
+        EXPECT_EQ(w.txtNumbering->text(), "7x");
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(w.txtNumbering, &release);
+        EXPECT_EQ(w.txtNumbering->text(), "1");
+
         w.cmdBack_Click();
         EXPECT_EQ(w.PageShowing(), w.fraPage1);
         EXPECT_FALSE(w.cmdBack->isEnabled());
@@ -313,6 +329,19 @@ TEST_F(WizardTest, PagesMoveAndTheOptionsEnableTheirControls) {
     EXPECT_EQ(model::ContentCount(book().get()), 0);
 }
 
+TEST_F(WizardTest, TheSelectedTilesChosenWithoutASelectionGiveASeriesWithoutPages) {
+    StartHost();
+    Create([](frmMapSeriesWiz& w) {
+        w.cmdBack_Click();
+        w.optTiles[1]->setChecked(true);
+        EXPECT_FALSE(w.optTiles[1]->isEnabled());
+        w.cmdNext_Click();
+    });
+    ASSERT_TRUE(firstSeries());
+    EXPECT_EQ(model::PageCount(firstSeries().get()), 0);
+    EXPECT_EQ(tree().count(), 2);
+}
+
 TEST_F(WizardTest, EveryChoiceIsWrittenIntoTheSeries) {
     struct Case {
         const char* what;
@@ -324,7 +353,8 @@ TEST_F(WizardTest, EveryChoiceIsWrittenIntoTheSeries) {
     using P = IOruMapSeriesProps;
     using O = IOruMapSeriesOptions;
     const Case cases[] = {
-        {"defaults", {},
+        {"defaults",
+         {},
          [&](IOruMapSeries* s) {
              EXPECT_EQ(ReadText(props(s).get(), &P::get_DataFrameName), "Detail");
              EXPECT_EQ(ReadText(props(s).get(), &P::get_IndexLayerName), "Grid");
@@ -401,9 +431,8 @@ TEST_F(WizardTest, EveryChoiceIsWrittenIntoTheSeries) {
              EXPECT_EQ(name.str(), "Parcels"); // list order
              EXPECT_EQ(model::StartNumber(s), 4);
          }},
-        {"ticked layers without the suppress box", [](frmMapSeriesWiz& w) {
-             Tick(w.lstSuppressTiles, "Streets");
-         },
+        {"ticked layers without the suppress box",
+         [](frmMapSeriesWiz& w) { Tick(w.lstSuppressTiles, "Streets"); },
          [&](IOruMapSeries* s) {
              EXPECT_FALSE(ReadFlag(props(s).get(), &P::get_SuppressLayers));
              EXPECT_EQ(ReadValue(props(s).get(), &P::get_SuppressLayerCount), 0);
@@ -551,7 +580,8 @@ TEST_F(WizardTest, AFailedFinishLeavesTheTreeAtItsRootAndTheWizardOnItsLastPage)
         w.cmdNext_Click();
         auto messages = ui.messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].rfind("cmdNext_click - 4 - \tCreateSeries frmMapSeriesWiz Line : 10\r\n", 0),
+        EXPECT_EQ(messages[0].rfind(
+                      "cmdNext_click - 4 - \tCreateSeries frmMapSeriesWiz Line : 10\r\n", 0),
                   0u)
             << messages[0];
         EXPECT_NE(messages[0].find("Type mismatch"), std::string::npos);
@@ -592,6 +622,33 @@ TEST_F(WizardTest, AFailedFinishLeavesTheTreeAtItsRootAndTheWizardOnItsLastPage)
         w.cmdCancel_Click();
     });
     EXPECT_EQ(model::ContentCount(book().get()), 0);
+}
+
+TEST_F(WizardTest, ATileWithoutAShapeEndsTheCreationWithTheReport) {
+    StartHost();
+    auto cls = grid()->featureClass();
+    auto buffer = cls->createFeatureBuffer();
+    buffer->setValue(cls->findField("NAME"), Variant("No shape"));
+    auto insert = cls->insert(true);
+    insert->insertFeature(buffer.get());
+    insert->flush();
+    Create();
+    auto messages = ui.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(
+        messages.back().rfind("cmdNext_click - 4 - \tCreateSeries frmMapSeriesWiz Line : 13", 0),
+        0u)
+        << messages.back();
+    EXPECT_EQ(model::ContentCount(book().get()), 0);
+    EXPECT_EQ(tree().count(), 1);
+}
+
+TEST(frmMapSeriesWiz, WithoutTheApplicationTheLoadShowsNoPage) {
+    frmMapSeriesWiz wizard;
+    wizard.Form_Load();
+    EXPECT_FALSE(wizard.loaded());
+    EXPECT_EQ(wizard.PageShowing(), nullptr);
+    EXPECT_EQ(wizard.cmbDetailFrame->count(), 0);
 }
 
 TEST_F(WizardTest, AFieldWithABlankInItsNameNamesAndDrawsItsPages) {
@@ -659,7 +716,8 @@ TEST_F(WizardTest, ABookMadeByTheWizardShowsInTheTabAndComesBackFromTheDocument)
     ui.clear();
     command->onClick();
     EXPECT_EQ(ui.messages(),
-              (std::vector<std::string>{"You must remove the existing Map Series before adding another."}));
+              (std::vector<std::string>{
+                  "You must remove the existing Map Series before adding another."}));
 
     std::string path = folder.file("made.kvd");
     host->saveDocumentAs(path);

@@ -5,6 +5,7 @@
 #include "host/com/Variant.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace host::com {
 
@@ -17,6 +18,13 @@ char16_t fold(char16_t c) {
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
         return char16_t(c - 0x20);
     return c;
+}
+
+std::u16string folded(std::u16string_view key) {
+    std::u16string out(key);
+    for (char16_t& c : out)
+        c = fold(c);
+    return out;
 }
 
 bool sameKey(std::u16string_view a, std::u16string_view b) {
@@ -154,17 +162,25 @@ public:
                 e.key = std::u16string(k.raw().bstrVal ? k.raw().bstrVal : u"",
                                        SysStringLen(k.raw().bstrVal));
                 e.keyed = true;
-                for (auto& other : items_)
-                    if (other.keyed && sameKey(other.key, e.key))
-                        throw host::Error(
-                            PV_E_KEYEXISTS, "Collection",
-                            "This key is already associated with an element of this collection");
+                if (keys_.count(folded(e.key)))
+                    throw host::Error(
+                        PV_E_KEYEXISTS, "Collection",
+                        "This key is already associated with an element of this collection");
             }
+            if (e.keyed)
+                keys_.emplace(folded(e.key), items_.size());
             items_.push_back(std::move(e));
         });
     }
     HRESULT Remove(const VARIANT* index) override {
-        return guard("Collection", [&] { items_.erase(items_.begin() + long(position(index))); });
+        return guard("Collection", [&] {
+            items_.erase(items_.begin() + long(position(index)));
+            // Later items moved down by one.
+            keys_.clear();
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                if (items_[i].keyed)
+                    keys_.emplace(folded(items_[i].key), i);
+        });
     }
 
 private:
@@ -185,9 +201,9 @@ private:
         if (v.vt() == VT_BSTR) {
             std::u16string_view k(v.raw().bstrVal ? v.raw().bstrVal : u"",
                                   SysStringLen(v.raw().bstrVal));
-            for (std::size_t i = 0; i < items_.size(); ++i)
-                if (items_[i].keyed && sameKey(items_[i].key, k))
-                    return i;
+            auto found = keys_.find(folded(k));
+            if (found != keys_.end())
+                return found->second;
             badIndex();
         }
         long n;
@@ -202,6 +218,9 @@ private:
     }
 
     std::vector<Entry> items_;
+    // Each key folded to upper case, with its item's position: a lookup or a new key does
+    // not walk the collection.
+    std::unordered_map<std::u16string, std::size_t> keys_;
 };
 
 } // namespace

@@ -247,7 +247,8 @@ void QtUiService::setScreenPointer(int code) {
     }
 }
 
-host::ComPtr<IUnknown> QtUiService::editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) {
+host::ComPtr<IUnknown> QtUiService::editSymbol(QWidget* dialog,
+                                               const host::ComPtr<IUnknown>& copy) {
     // The dialog writes its controls into the copy when its user accepts.
     auto* d = qobject_cast<QDialog*>(dialog);
     return d && d->exec() == QDialog::Accepted ? copy : nullptr;

@@ -64,6 +64,7 @@ TextSymbolForm::TextSymbolForm(const ComPtr<IHostTextSymbol>& symbol, QWidget* o
     font = new QFontComboBox(this);
     font->setObjectName("cboFont");
     font->setCurrentFont(QFont(QString::fromStdString(symbol->font()->name())));
+    shownFamily_ = font->currentFont().family();
     size = new QDoubleSpinBox(this);
     size->setObjectName("txtSize");
     size->setRange(1, 1000);
@@ -99,11 +100,17 @@ TextSymbolForm::TextSymbolForm(const ComPtr<IHostTextSymbol>& symbol, QWidget* o
 }
 
 void TextSymbolForm::accept() {
-    auto f = symbol_->font();
-    f->setName(font->currentFont().family().toStdString());
-    symbol_->setFont(f);
+    // The font box shows the closest installed family; the name changes only when the user
+    // chose another one.
+    QString family = font->currentFont().family();
+    if (family != shownFamily_) {
+        auto f = symbol_->font();
+        f->setName(family.toStdString());
+        symbol_->setFont(f);
+    }
     symbol_->setSize(size->value());
-    symbol_->setColor(host::carto::HostRgbColor::create(red->value(), green->value(), blue->value()));
+    symbol_->setColor(
+        host::carto::HostRgbColor::create(red->value(), green->value(), blue->value()));
     symbol_->setHorizontalAlignment(horizontal->currentIndex());
     symbol_->setVerticalAlignment(vertical->currentIndex());
     QDialog::accept();

@@ -45,6 +45,7 @@ public:
 
 private:
     ComPtr<IHostTextSymbol> symbol_;
+    QString shownFamily_;
 };
 
 } // namespace host::framework

@@ -81,7 +81,8 @@ public:
     virtual Date today() = 0;
     // The symbol dialog: dialog edits copy, a copy of the caller's symbol. The symbol to
     // keep (a new object), or null when the user cancelled.
-    virtual host::ComPtr<IUnknown> editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) = 0;
+    virtual host::ComPtr<IUnknown> editSymbol(QWidget* dialog,
+                                              const host::ComPtr<IUnknown>& copy) = 0;
 };
 
 // Forms with a load step (host::forms::LoadedForm) register how to load one. A modal show

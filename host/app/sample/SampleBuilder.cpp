@@ -420,8 +420,10 @@ std::string buildDocument(const std::string& folder) {
 
 } // namespace
 
-std::string buildSample(const std::string& folder) {
+std::string buildSample(const std::string& folder, bool withBook) {
     std::string path = buildDocument(folder);
+    if (!withBook)
+        return path;
     try {
         addMapBook(path);
     } catch (...) {

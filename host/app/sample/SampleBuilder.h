@@ -23,10 +23,12 @@ inline constexpr const char* MapBookExtension = "TARVO_KOLT_MapBook";
 inline constexpr int StartNumber = 1; // of the series' first page, "A1"
 
 // Writes town.gpkg and sample.kvd into folder (made when missing; an existing sample there
-// is replaced). Returns the document's path; throws host::Error on failure.
+// is replaced), with the map book or, without withBook, only the data and the layout (for
+// making the book with the series wizard). Returns the document's path; throws host::Error
+// on failure.
 // The book is stored by the map book extension itself: the libraries must be registered in
 // the settings store ($PLOTVANE_HOME), a QApplication must exist (the extension makes its
 // panel) and no other HostApplication may be running.
-std::string buildSample(const std::string& folder);
+std::string buildSample(const std::string& folder, bool withBook = true);
 
 } // namespace plotvane::sample

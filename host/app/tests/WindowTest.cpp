@@ -10,12 +10,17 @@
 #include "host/framework/Framework.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/ScriptedUi.h"
+#include "host/framework/forms/KeyedTree.h"
+#include "host/geodatabase/Geodatabase.h"
 #include "host/output/Install.h"
 #include "host/registry/testing/TemporaryStore.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -208,6 +213,98 @@ TEST(WindowWithExtensions, RegisteredToolbarsAndContentsTabsJoinTheWindow) {
         window.detach();
         app.shutdown();
     }
+    EXPECT_TRUE(ui.unanswered().empty());
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// What a user does on the sample without its book: Create Map Book on the toolbar, the
+// wizard's frame, layer and field, clipping and neighbour labels, Finish; then a double
+// click on a page shows it on the layout. The wizard comes from the extension's library, so
+// it is driven through its controls' names and signals, as a user's clicks reach it.
+TEST(WindowWithExtensions, TheWizardMakesTheSamplesBookAndAPageShowsOnTheLayout) {
+    host::output::install();
+    host::testing::ScriptedUi ui;
+    host::testing::TemporaryFolder folder;
+    std::string path = plotvane::sample::buildSample(folder.path(), false);
+    HostApplication app;
+    plotvane::MainWindow window(app);
+    app.startup();
+    window.attach();
+    app.openDocument(path);
+    window.documentReplaced();
+    if (!app.application()->findExtensionByName("TARVO_KOLT_MapBook")) {
+        window.detach();
+        app.shutdown();
+        GTEST_SKIP() << "the map book extension is not built";
+    }
+    window.resize(1000, 800);
+    window.show();
+    auto* tree = dynamic_cast<host::forms::KeyedTree*>(app.contentsTabs()->widget(1));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->count(), 1);
+
+    ui.answerModal([](QWidget* wizard) {
+        EXPECT_EQ(wizard->windowTitle(), "Map Sheet Wizard");
+        auto combo = [&](const char* name) { return wizard->findChild<QComboBox*>(name); };
+        auto choose = [&](const char* name, const char* text) {
+            QComboBox* c = combo(name);
+            int at = c->findText(text);
+            ASSERT_GE(at, 0) << text;
+            c->setCurrentIndex(at);
+            emit c->activated(at);
+        };
+        auto button = [&](const char* name) { return wizard->findChild<QPushButton*>(name); };
+        choose("cmbDetailFrame", plotvane::sample::DetailFrameName);
+        choose("cmbIndexLayer", plotvane::sample::GridLayer);
+        choose("cmbIndexField", plotvane::sample::IndexField);
+        button("cmdNext")->click();
+        button("cmdNext")->click();
+        EXPECT_EQ(button("cmdNext")->text(), "Finish");
+        wizard->findChild<QCheckBox*>("chkOptions(1)")->click();
+        wizard->findChild<QCheckBox*>("chkOptions(2)")->click();
+        EXPECT_TRUE(button("cmdLabelProps")->isEnabled());
+        button("cmdNext")->click();
+        EXPECT_TRUE(wizard->isHidden());
+        return -1;
+    });
+    QAction* create = nullptr;
+    for (QAction* a : app.toolBars()[0]->actions())
+        if (a->text() == "Create Map Book")
+            create = a;
+    ASSERT_TRUE(create);
+    create->trigger();
+
+    ASSERT_EQ(tree->count(), 2 + plotvane::sample::TileColumns * plotvane::sample::TileRows);
+    EXPECT_EQ(tree->node(2).text(), "Map Series");
+    EXPECT_EQ(tree->node(3).text(), "1 - A1");
+    EXPECT_EQ(tree->node(4).text(), "2 - A2");
+
+    // A double click on B2's text: the detail frame shows that tile on the layout.
+    app.contentsTabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto node = tree->node("aB2");
+    tree->doubleClick(tree->pointOn(node, 120));
+    auto doc = app.document();
+    EXPECT_TRUE(host::com::sameObject(doc->activeView().get(),
+                                      doc->pageLayout().as<IHostActiveView>().get()));
+    auto frame = doc->focusMap();
+    ComPtr<IHostLayer> grid;
+    for (int i = 0; i < frame->layerCount(); ++i)
+        if (frame->layer(i)->name() == plotvane::sample::GridLayer)
+            grid = frame->layer(i);
+    ASSERT_TRUE(grid);
+    auto filter = host::geodatabase::createQueryFilter();
+    filter->setWhereClause("PageName = 'B2'");
+    auto tile = grid.as<IFeatureLayer>()->search(filter, false)->nextFeature();
+    ASSERT_TRUE(tile);
+    auto box = tile->shape()->envelope();
+    auto shown = frame.as<IHostActiveView>()->extent();
+    EXPECT_NEAR((shown->xMin() + shown->xMax()) / 2, (box->xMin() + box->xMax()) / 2, 1e-6);
+    EXPECT_NEAR((shown->yMin() + shown->yMax()) / 2, (box->yMin() + box->yMax()) / 2, 1e-6);
+    EXPECT_TRUE(frame->clipGeometry());
+
+    window.detach();
+    app.shutdown();
     EXPECT_TRUE(ui.unanswered().empty());
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }

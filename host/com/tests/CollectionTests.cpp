@@ -61,6 +61,7 @@ TEST(Collection, KeysIgnoreCaseAndMustBeNew) {
     Variant key("key");
     ASSERT_EQ(c->Remove(&key.raw()), S_OK);
     EXPECT_EQ(item(c.get(), 1).toDouble(), 2.0);
+    EXPECT_EQ(item(c.get(), Variant("\xC3\xA4rger")).toText(), "third"); // moved down with it
     EXPECT_EQ(add(c.get(), Variant("reused"), Variant("KEY")), S_OK); // free again once removed
 }
 

@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QSpinBox>
 #include <QContextMenuEvent>
+#include <QDoubleSpinBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +313,7 @@ TEST(HostSymbolDialog, OkGivesANewObjectAndTheSymbolPassedInNeverChanges) {
 
 TEST(HostSymbolDialog, AcceptingTheFormWritesItsControlsIntoTheCopy) {
     auto copy = host::carto::HostTextSymbol::create();
+    const std::string fontName = copy->font()->name();
     host::framework::TextSymbolForm form(copy, nullptr);
     EXPECT_EQ(form.size->value(), 10);
     form.size->setValue(18);
@@ -325,4 +326,6 @@ TEST(HostSymbolDialog, AcceptingTheFormWritesItsControlsIntoTheCopy) {
     EXPECT_EQ(copy->color()->rgb(), 200u | (10u << 16));
     EXPECT_EQ(copy->horizontalAlignment(), host::carto::alignCenter);
     EXPECT_EQ(copy->verticalAlignment(), host::carto::alignTop);
+    // A font the user left alone keeps its name, whatever family stands in for it.
+    EXPECT_EQ(copy->font()->name(), fontName);
 }
