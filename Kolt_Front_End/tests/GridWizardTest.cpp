@@ -4,6 +4,7 @@
 #include "GeneratorFixture.h"
 #include "Kolt_Front_End/clsMapGridButton.h"
 #include "Kolt_Front_End/frmGridSettings.h"
+#include "host/com/Bstr.h"
 #include "host/framework/CatalogDialog.h"
 #include "host/framework/codes.h"
 #include "host/geometry/Geometry.h"
@@ -364,6 +365,31 @@ TEST_F(GridCommandTest, ClickRunsTheFinishedWizardAndCancelRunsNothing) {
     command->onClick();
     EXPECT_EQ(column(layer, "GRID_ID").size(), 2u) << (ui.messages().empty() ? "" : ui.messages()[0]);
     EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(GridCommandTest, AClickDuringARunDoesNothing) {
+    auto layer = gridLayer("Grid");
+    auto settings = host::com::makeObject<clsCreateGrids>();
+    settings->putref_DestinationFeatureLayer(layer.get());
+    for (auto [put, v] : {std::pair{&clsCreateGrids::put_FrameWidthInPageUnits, 1.0},
+                          {&clsCreateGrids::put_FrameHeightInPageUnits, 1.0},
+                          {&clsCreateGrids::put_MapScale, 3937.0},
+                          {&clsCreateGrids::put_EndingCoordinateUR_X, 300.0},
+                          {&clsCreateGrids::put_EndingCoordinateUR_Y, 300.0}})
+        (settings.get()->*put)(v);
+    host::com::Bstr id("GRID_ID");
+    settings->put_FieldNameGridID(id.get());
+    auto command = Command();
+    int clicks = 0;
+    ui.onProcessEvents([&] {
+        command->onClick(); // would show a wizard, were no run going
+        ++clicks;
+    });
+    settings->GenerateGrids2(app.get());
+    EXPECT_GT(clicks, 0);
+    for (const auto& call : ui.calls())
+        EXPECT_NE(call.kind, "modal");
+    EXPECT_EQ(column(layer, "GRID_ID").size(), 9u);
 }
 
 TEST_F(GridCommandTest, UnknownMapUnitsEndTheClickAfterTheWizardsOwnMessage) {
