@@ -434,7 +434,6 @@ void frmGridSettings::LoadLayerLists() {
         item->setCheckState(Qt::Unchecked);
         lstRequiredDataLayers->addItem(item);
     }
-    lstRequiredDataLayers->sortItems();
 }
 
 // ---- handlers ---------------------------------------------------------------------------
