@@ -76,6 +76,8 @@ void ReportCallStack(const std::string& location, const std::string& text) {
     window->show(true);
 }
 
+void ReleaseReportWindow() { ReportWindow() = nullptr; }
+
 std::string CurrentErrorDescription() { return host::com::currentExceptionDescription(); }
 
 HRESULT CurrentErrorNumber() {

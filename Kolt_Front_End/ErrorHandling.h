@@ -38,6 +38,8 @@ void ShowCallStackMessage(const std::string& location, const std::string& text);
 void ShowCallStackPrompt(const std::string& location, const std::string& text);
 // Hands the report to the error-report window (made on first use and kept).
 void ReportCallStack(const std::string& location, const std::string& text);
+// Lets the kept window go; the next report makes a new one.
+void ReleaseReportWindow();
 
 // The description of the exception being handled; call inside a catch block.
 std::string CurrentErrorDescription();

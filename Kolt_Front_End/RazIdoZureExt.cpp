@@ -2,6 +2,7 @@
 
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/ModelAccess.h"
+#include "Kolt_Front_End/frmGridSettings.h"
 #include "Kolt_Front_End/frmMapSeries.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
@@ -103,6 +104,8 @@ void RazIdoZureExt::startup(const host::com::Variant& initializationData) {
 
 void RazIdoZureExt::shutdown() {
     g_frmMapSeries.reset();
+    // The generators' modeless wizard goes with the extension, whoever owns its window.
+    frmGridSettings::ReleaseSharedWizard();
     m_VodEded = nullptr;
     Disconnect();
     m_pApp = nullptr;

@@ -274,7 +274,7 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
             auto* box = new QGroupBox(title, f);
             auto* layout = new QVBoxLayout(box);
             if (text)
-                layout->addWidget(Text(text, box));
+                layout->addWidget(Text(text, box, false));
             for (auto* option : options)
                 layout->addWidget(option);
             return box;
@@ -434,7 +434,6 @@ void frmGridSettings::LoadLayerLists() {
         item->setCheckState(Qt::Unchecked);
         lstRequiredDataLayers->addItem(item);
     }
-    lstRequiredDataLayers->sortItems();
 }
 
 // ---- handlers ---------------------------------------------------------------------------

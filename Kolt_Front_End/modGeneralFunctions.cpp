@@ -550,8 +550,14 @@ ComPtr<IHostFeatureClass> NewShapeFile(const std::string& path,
         HRESULT number = CurrentErrorNumber();
         std::string source = CurrentErrorSource();
         std::string description = CurrentErrorDescription();
-        HandleError(true, "NewShapeFile modGeneralFunctions " + ErrorLineText(step), number,
-                    source, description, ReportToWindow);
+        try {
+            HandleError(true, "NewShapeFile modGeneralFunctions " + ErrorLineText(step), number,
+                        source, description, ReportToWindow);
+        } catch (...) {
+            // No report window to take it: the user still hears of the failure.
+            g_bErrorFormatted = false;
+            host::ui::messageBox("NewShapeFile - " + std::to_string(step) + " - " + description);
+        }
         return nullptr;
     }
 }

@@ -1,5 +1,10 @@
 #include "BenchTown.h"
 
+#include "BenchData.h"
+
+#include "host/com/Variant.h"
+#include "host/geodatabase/Geodatabase.h"
+
 #include <cmath>
 
 namespace bench {
@@ -58,6 +63,40 @@ host::ComPtr<IHostPolygon> polygonOf(const TownShape& corners) {
 
 host::ComPtr<IHostPolyline> polylineOf(const TownShape& vertices) {
     return withPoints(geo::newPolyline(), vertices);
+}
+
+namespace {
+
+template <class Make>
+void fill(IHostFeatureClass* fc, const std::vector<TownShape>& shapes, Make make) {
+    auto cursor = fc->insert(true);
+    auto buffer = fc->createFeatureBuffer();
+    int num = fc->findField("NUM");
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        buffer->setShape(make(shapes[i]).template as<IHostGeometry>().get());
+        buffer->setValue(num, host::com::Variant(std::int32_t(i)));
+        cursor->insertFeature(buffer.get());
+    }
+    cursor->flush();
+}
+
+} // namespace
+
+TownPackage buildTown(const std::string& folder) {
+    TownPackage result;
+    auto ws = host::geodatabase::createPersonalGeodatabaseFactory()->createWorkspace(folder, "town");
+    result.package = ws->pathName();
+    auto fws = ws.as<IHostFeatureWorkspace>();
+    auto streets = fws->createFeatureClass("streets", benchFields(3).get(), nullptr, nullptr, 1,
+                                           "SHAPE", "");
+    auto parcels = fws->createFeatureClass("parcels", benchFields(4).get(), nullptr, nullptr, 1,
+                                           "SHAPE", "");
+    auto edit = ws.as<IHostWorkspaceEdit>();
+    edit->startEditing(false);
+    fill(streets.get(), town().streets, polylineOf);
+    fill(parcels.get(), town().parcels, polygonOf);
+    edit->stopEditing(true);
+    return result;
 }
 
 } // namespace bench

@@ -5,6 +5,7 @@
 #include "host/geometry/Geometry.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,5 +35,13 @@ const Town& town();
 
 host::ComPtr<IHostPolygon> polygonOf(const TownShape& corners);
 host::ComPtr<IHostPolyline> polylineOf(const TownShape& vertices);
+
+// The town written to <folder>/town.gpkg as the classes "streets" and "parcels" (the fields
+// of benchFields), for benchmarks that read it through the host and through OGR.
+struct TownPackage {
+    std::string package; // path of town.gpkg
+    double xMin = 0, yMin = 0, xMax = Town::Extent, yMax = Town::Extent;
+};
+TownPackage buildTown(const std::string& folder);
 
 } // namespace bench

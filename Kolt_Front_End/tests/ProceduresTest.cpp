@@ -3,6 +3,7 @@
 #include "GeneratorFixture.h"
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
+#include "host/com/Runtime.h"
 #include "host/geometry/Geometry.h"
 
 #include <filesystem>
@@ -183,6 +184,35 @@ TEST_F(LookupTest, NewShapeFileNamesTheClassByTheRestOfThePath) {
     EXPECT_EQ(cls.as<IHostDataset>()->name(), "grid");
     EXPECT_TRUE(cls.as<IGeoDataset>()->spatialReference()->isSame(frame->spatialReference()));
     EXPECT_EQ(fields->field(fields->fieldCount() - 1)->name(), "SHAPE");
+}
+
+std::vector<std::string> g_reports;
+class ReportWindow final : public host::com::ComObject<host::com::NoModule, IErrorReportWindow> {
+public:
+    void setText(const std::string& text) override { g_reports.push_back(text); }
+    void show(bool) override {}
+};
+
+TEST_F(LookupTest, NewShapeFileReportsItsFailureAndGivesNothing) {
+    auto window = std::make_unique<host::com::ScopedFactory>(
+        CLSID_ErrorReportWindow, "Test.ProcedureReportWindow",
+        [] { return host::ComPtr<IUnknown>(host::com::makeObject<ReportWindow>()); });
+    g_reports.clear();
+    ReleaseReportWindow(); // a window another test left
+    auto fields = TwoFields();
+    EXPECT_FALSE(NewShapeFile(folder.file("missing/grid.shp"), frame, fields.get()));
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_NE(g_reports[0].find("\tNewShapeFile modGeneralFunctions Line : 1\r\n"),
+              std::string::npos)
+        << g_reports[0];
+    EXPECT_TRUE(ui.messages().empty());
+    ReleaseReportWindow();
+
+    // Without a window to take the report, a box says it.
+    window.reset();
+    EXPECT_FALSE(NewShapeFile(folder.file("missing/grid.shp"), frame, fields.get()));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("NewShapeFile - 1 - ", 0), 0u) << ui.messages()[0];
 }
 
 } // namespace

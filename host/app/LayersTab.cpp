@@ -36,9 +36,25 @@ LayersTab::LayersTab(host::framework::HostApplication& app, QWidget* parent)
     connect(this, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* i, int) { itemChanged(i); });
 }
 
+namespace {
+std::vector<IHostLayer*> topLayers(const ComPtr<IHostDataFrame>& frame) {
+    std::vector<IHostLayer*> layers;
+    for (int i = 0; frame && i < frame->layerCount(); ++i)
+        layers.push_back(frame->layer(i).get());
+    return layers;
+}
+} // namespace
+
+void LayersTab::reloadIfChanged() {
+    auto doc = app_.document();
+    if (topLayers(doc ? doc->focusMap() : nullptr) != shown_)
+        reload();
+}
+
 void LayersTab::reload() {
     loading_ = true;
     layers_.clear();
+    shown_.clear();
     clear();
     auto doc = app_.document();
     if (auto frame = doc ? doc->focusMap() : nullptr) {
@@ -49,6 +65,7 @@ void LayersTab::reload() {
         top->setFont(0, bold);
         for (int i = 0; i < frame->layerCount(); ++i)
             addLayers(top, this, frame->layer(i), layers_);
+        shown_ = topLayers(frame);
         top->setExpanded(true);
     }
     loading_ = false;

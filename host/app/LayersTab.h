@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace host::framework {
 class HostApplication;
@@ -20,6 +21,9 @@ public:
     explicit LayersTab(host::framework::HostApplication& app, QWidget* parent = nullptr);
     // Reads the layers again (after new, open, a change of focus map).
     void reload();
+    // Reads them again when the focus map's top-level layers are no longer those shown (a
+    // layer an extension added or removed).
+    void reloadIfChanged();
     // Called after a check box changed a layer's visibility.
     std::function<void()> onVisibilityChanged;
 
@@ -29,6 +33,7 @@ private:
     host::framework::HostApplication& app_;
     // Each item's layer; the tree owns the items, this map the references.
     std::map<QTreeWidgetItem*, host::ComPtr<IHostLayer>> layers_;
+    std::vector<IHostLayer*> shown_; // the top-level layers, for comparison only
     bool loading_ = false;
 };
 

@@ -67,6 +67,7 @@ MainWindow::MainWindow(HostApplication& app)
     resize(1280, 860);
     setCentralWidget(view_);
     app_.addHostTab(layers_, "Layers");
+    view_->onRefresh = [this] { layers_->reloadIfChanged(); };
     layers_->onVisibilityChanged = [this] {
         if (auto doc = app_.document())
             if (auto view = doc->activeView())

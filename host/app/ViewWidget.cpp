@@ -92,7 +92,11 @@ void ViewWidget::listen() {
     auto doc = app_.document();
     if (!doc)
         return;
-    auto repaint = [this](const host::carto::RefreshRecord&) { update(); };
+    auto repaint = [this](const host::carto::RefreshRecord&) {
+        if (onRefresh)
+            onRefresh();
+        update();
+    };
     if (auto layout = doc->pageLayout().as<IHostActiveView>())
         layout->setRefreshListener(repaint);
     auto maps = doc->maps();

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QEventLoop;
@@ -37,6 +38,8 @@ public:
     void zoom(double factor, std::optional<QPoint> about = {});
     // Call when the document's content changed (new, open): the page is fitted again.
     void documentChanged();
+    // Called when a view of the document asks to be redrawn.
+    std::function<void()> onRefresh;
     // Repaint now into an image of the widget's size (screenshots, tests).
     QImage render();
 

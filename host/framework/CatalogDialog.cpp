@@ -2,6 +2,7 @@
 
 #include "host/com/ComObject.h"
 #include "host/framework/Handles.h"
+#include "host/framework/HostApplication.h"
 #include "host/geodatabase/Geodatabase.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,12 +133,26 @@ public:
         layout->addWidget(status_);
         layout->addWidget(buttons);
         resize(520, 420);
+        // Enter in the folder box changes the folder; it never saves.
+        for (auto* button : buttons->buttons())
+            if (auto* push = qobject_cast<QPushButton*>(button)) {
+                push->setAutoDefault(false);
+                push->setDefault(false);
+            }
+        tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         QObject::connect(look_, &QLineEdit::returnPressed, this, [this] { root(look_->text()); });
         QObject::connect(tree_, &QTreeWidget::itemExpanded, this,
                          [this](QTreeWidgetItem* item) { fill(item); });
         QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { save(); });
         QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
-        root(QDir::currentPath());
+        // The document's folder first, as the place new data usually goes.
+        QString start = QDir::currentPath();
+        if (auto* app = runningApplication()) {
+            QString document = QString::fromStdString(app->documentPath());
+            if (!document.isEmpty() && QFileInfo(document).absoluteDir().exists())
+                start = QFileInfo(document).absolutePath();
+        }
+        root(start);
     }
 
     std::optional<host::ui::CatalogChoice> choice;

@@ -360,6 +360,12 @@ std::string buildDocument(const std::string& folder) {
         createClass(ws.get(), "map_grid", gdb::GeometryTypePolygon, gridFields, reference.get());
     insert(gridClass.get(), gridFields, tiles());
 
+    // An empty feature dataset over the town, for new index layers made in the package.
+    auto datasetReference = geo::spatialReferenceFromEpsg(32633);
+    datasetReference->setDomain({X0 - 2000, X0 + BlocksX * Block + 2000, Y0 - 2000,
+                                 Y0 + BlocksY * Block + 2000});
+    ws->createFeatureDataset(FeatureDatasetName, datasetReference.get());
+
     // The document: the default frame becomes the detail frame; layers bottom to top.
     auto document = host::carto::HostDocument::create();
     auto frame = document->maps()->item(0);

@@ -102,6 +102,15 @@ TEST(Sample, HoldsATownAndAGridInAProjectedSystemWithTheTaggedTexts) {
     EXPECT_GE(grid.as<IHostRowClass>()->findField("PageName"), 0);
     EXPECT_EQ(grid.as<IHostTable>()->rowCount(nullptr), sample::TileColumns * sample::TileRows);
 
+    // The package offers an empty feature dataset around the town for new index layers.
+    auto package = grid.as<IHostDataset>()->workspace();
+    EXPECT_EQ(package->featureDatasetNames(), std::vector<std::string>{sample::FeatureDatasetName});
+    auto dataset = package.as<IHostFeatureWorkspace>()->openFeatureDataset(sample::FeatureDatasetName);
+    auto domain = dataset.as<IGeoDataset>()->spatialReference()->domain();
+    auto town = layerNamed(frame, sample::ParcelsLayer)->extent();
+    EXPECT_TRUE(domain.xMin < town->xMin() && town->xMax() < domain.xMax &&
+                domain.yMin < town->yMin() && town->yMax() < domain.yMax);
+
     std::vector<std::string> names;
     for (auto& e : doc->pageLayout().as<IHostGraphicsContainer>()->elements())
         names.push_back(e.as<IHostElementProperties>()->name());
