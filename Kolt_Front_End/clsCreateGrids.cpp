@@ -30,24 +30,7 @@ namespace {
 
 const char* const CRLF = "\r\n";
 
-std::string Text(BSTR b) { return host::com::toUtf8(b); }
 std::string Number(double d) { return host::com::formatNumber(d); }
-
-HRESULT TextOut(const std::string& text, BSTR* out) {
-    if (!out)
-        return E_POINTER;
-    *out = host::com::allocBstr(text);
-    return S_OK;
-}
-
-template <class T> HRESULT ValueOut(T value, T* out) {
-    if (!out)
-        return E_POINTER;
-    *out = value;
-    return S_OK;
-}
-
-VARIANT_BOOL Bool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
 
 host::Error Overflow(const char* source) {
     return host::Error(DISP_E_OVERFLOW, source, "Overflow");

@@ -618,33 +618,11 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-std::string Text(BSTR b) {
-    return host::com::toUtf8(b);
-}
-
-HRESULT TextOut(const std::string& text, BSTR* out) {
-    if (!out)
-        return E_POINTER;
-    *out = host::com::allocBstr(text);
-    return S_OK;
-}
-
-template <class T> HRESULT ValueOut(T value, T* out) {
-    if (!out)
-        return E_POINTER;
-    *out = value;
-    return S_OK;
-}
-
 template <class T> HRESULT ObjectOut(const ComPtr<T>& object, T** out) {
     if (!out)
         return E_POINTER;
     *out = ComPtr<T>(object).detach();
     return S_OK;
-}
-
-VARIANT_BOOL Bool(bool b) {
-    return b ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 // An optional argument: its value, or the default when it was left out.
@@ -660,10 +638,6 @@ std::string OptionalText(const VARIANT* v, const std::string& fallback) {
 double OptionalNumber(const VARIANT* v, double fallback) {
     auto value = Optional(v);
     return value.vt() == VT_EMPTY ? fallback : value.toDouble();
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).toUpper() == QString::fromStdString(b).toUpper();
 }
 
 host::Error RunError(const std::string& source, const std::string& description) {
@@ -1172,17 +1146,9 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         auto doc = need(app.get())->document();
         step = 3;
         std::string destinationName = model::Query<IHostLayer>(need(destination.get()))->name();
-        auto map = need(need(doc.get())->focusMap().get());
-        ComPtr<IFeatureLayer> found;
         ComPtr<IHostLayer> foundLayer;
-        for (int i = 0, n = map->layerCount(); i < n && !found; ++i) {
-            auto layer = map->layer(i);
-            auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
-            if (feature && SameIgnoringCase(layer->name(), destinationName)) {
-                found = feature;
-                foundLayer = layer;
-            }
-        }
+        ComPtr<IFeatureLayer> found =
+            FindRunLayer(need(doc.get())->focusMap().get(), destinationName, &foundLayer);
         step = 4;
         if (!found) {
             ui.message("No match in the Map for layer '" + destinationName + "'.");
@@ -1218,11 +1184,7 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
                                "Strip Map Name field must be a Text field, all others must be "
                                "numeric fields.");
         step = 8;
-        auto featureDataset = target->featureDataset();
-        ComPtr<IHostWorkspace> workspace =
-            featureDataset ? model::Query<IHostDataset>(featureDataset.get())->workspace()
-                           : model::Query<IHostDataset>(target.get())->workspace();
-        edit = model::Query<IHostWorkspaceEdit>(need(workspace.get()));
+        edit = RunWorkspaceEdit(target.get());
         step = 9;
         // Editing the run did not start is never ended by it.
         if (edit->isBeingEdited())
@@ -1241,21 +1203,7 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         bar.SetValue(0);
         if (m_bRemoveCurrentGrids) {
             step = 11;
-            auto old = destination->search(nullptr, false);
-            std::int32_t count = need(destination->featureClass().get())->featureCount(nullptr);
-            float stepSize = count == 0 ? 99.0f : float(100.0 / count);
-            progress->lblInformation->setText("Deleting previous grids...");
-            progress->cmdCancel->hide();
-            m_pProgressFrame->show(true);
-            while (auto feature = old->nextFeature()) {
-                feature->deleteRow();
-                if (bar.Max() >= bar.Value() + stepSize)
-                    bar.SetValue(bar.Value() + stepSize);
-                else
-                    progress->lblInformation->setText(QString::fromStdString(
-                        "Warning: Val > Max (" + host::com::formatNumber(bar.Max()) + ")"));
-            }
-            m_pProgressFrame->show(false);
+            DeletePreviousGrids(destination.get(), *progress, m_pProgressFrame.get());
         }
         step = 12;
         if (m_bFlipPolyline)

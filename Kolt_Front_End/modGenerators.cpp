@@ -2,9 +2,15 @@
 
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/ModelAccess.h"
+#include "Kolt_Front_End/frmProgress.h"
+#include "host/com/Variant.h"
 #include "host/framework/UiService.h"
 #include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/codes.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
 
 #include <cmath>
 #include <cstdio>
@@ -120,8 +126,56 @@ std::string FormatGrouped(double value, int decimals) {
     return (negative ? "-" : "") + grouped + rest;
 }
 
-GeneratorRun::GeneratorRun() { ++g_runs; }
-GeneratorRun::~GeneratorRun() { --g_runs; }
-bool GeneratorRun::Active() { return g_runs > 0; }
+GeneratorRun::GeneratorRun() {
+    ++g_runs;
+}
+GeneratorRun::~GeneratorRun() {
+    --g_runs;
+}
+bool GeneratorRun::Active() {
+    return g_runs > 0;
+}
+
+ComPtr<IFeatureLayer> FindRunLayer(IHostDataFrame* map, const std::string& name,
+                                   ComPtr<IHostLayer>* asLayer) {
+    const QString wanted = QString::fromStdString(name).toUpper();
+    for (int i = 0, n = need(map)->layerCount(); i < n; ++i) {
+        auto layer = map->layer(i);
+        auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
+        if (feature && QString::fromStdString(layer->name()).toUpper() == wanted) {
+            if (asLayer)
+                *asLayer = layer;
+            return feature;
+        }
+    }
+    return nullptr;
+}
+
+ComPtr<IHostWorkspaceEdit> RunWorkspaceEdit(IHostFeatureClass* target) {
+    auto featureDataset = need(target)->featureDataset();
+    ComPtr<IHostWorkspace> workspace =
+        featureDataset ? model::Query<IHostDataset>(featureDataset.get())->workspace()
+                       : model::Query<IHostDataset>(target)->workspace();
+    return model::Query<IHostWorkspaceEdit>(need(workspace.get()));
+}
+
+void DeletePreviousGrids(IFeatureLayer* destination, frmProgress& progress, IHostFormFrame* frame) {
+    auto& bar = progress.ProgressBar1;
+    auto old = need(destination)->search(nullptr, false);
+    std::int32_t count = need(destination->featureClass().get())->featureCount(nullptr);
+    float stepSize = count == 0 ? 99.0f : float(100.0 / count);
+    progress.lblInformation->setText("Deleting previous grids...");
+    progress.cmdCancel->hide();
+    frame->show(true);
+    while (auto feature = old->nextFeature()) {
+        feature->deleteRow();
+        if (bar.Max() >= bar.Value() + stepSize)
+            bar.SetValue(bar.Value() + stepSize);
+        else
+            progress.lblInformation->setText(QString::fromStdString(
+                "Warning: Val > Max (" + host::com::formatNumber(bar.Max()) + ")"));
+    }
+    frame->show(false);
+}
 
 } // namespace kolt

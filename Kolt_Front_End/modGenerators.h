@@ -4,7 +4,10 @@
 #pragma once
 
 #include "host/carto/Carto.h"
+#include "host/com/Bstr.h"
 #include "host/framework/Application.h"
+#include "host/framework/FormFrame.h"
+#include "host/geodatabase/Geodatabase.h"
 
 #include <string>
 
@@ -50,5 +53,36 @@ public:
     GeneratorRun& operator=(const GeneratorRun&) = delete;
     static bool Active();
 };
+
+// The values of the settings objects' automation members.
+inline std::string Text(BSTR b) {
+    return host::com::toUtf8(b);
+}
+inline VARIANT_BOOL Bool(bool b) {
+    return b ? VARIANT_TRUE : VARIANT_FALSE;
+}
+inline HRESULT TextOut(const std::string& text, BSTR* out) {
+    if (!out)
+        return E_POINTER;
+    *out = host::com::allocBstr(text);
+    return S_OK;
+}
+template <class T> HRESULT ValueOut(T value, T* out) {
+    if (!out)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+class frmProgress;
+
+// What a generator run does before it writes: the destination found again in the focus map
+// by name (ignoring case; the first feature layer of that name, or null), the editing of the
+// workspace that holds its class (its feature dataset's, else its own), and the deletion of
+// the layer's previous features with the bar advancing in the progress frame.
+host::ComPtr<IFeatureLayer> FindRunLayer(IHostDataFrame* map, const std::string& name,
+                                         host::ComPtr<IHostLayer>* asLayer);
+host::ComPtr<IHostWorkspaceEdit> RunWorkspaceEdit(IHostFeatureClass* target);
+void DeletePreviousGrids(IFeatureLayer* destination, frmProgress& progress, IHostFormFrame* frame);
 
 } // namespace kolt
