@@ -8,8 +8,8 @@
 #include "Kolt_Front_End/modGenerators.h"
 #include "host/carto/Carto.h"
 #include "host/com/Bstr.h"
-#include "host/framework/codes.h"
 #include "host/framework/UiService.h"
+#include "host/framework/codes.h"
 #include "host/geometry/Geometry.h"
 
 #include <QLabel>
@@ -30,7 +30,9 @@ namespace {
 
 const char* const CRLF = "\r\n";
 
-std::string Number(double d) { return host::com::formatNumber(d); }
+std::string Number(double d) {
+    return host::com::formatNumber(d);
+}
 
 host::Error Overflow(const char* source) {
     return host::Error(DISP_E_OVERFLOW, source, "Overflow");
@@ -98,8 +100,8 @@ const host::com::DispatchTable<clsCreateGrids>& clsCreateGrids::dispatchTable() 
     using D = host::com::Dispatch<clsCreateGrids>;
     using I = _clsCreateGrids;
     static const host::com::DispatchMember<clsCreateGrids> rows[] = {
-        {"DestinationFeatureLayer", 1, D::get<&I::get_DestinationFeatureLayer, VT_UNKNOWN>,
-         nullptr, D::putRef<&I::putref_DestinationFeatureLayer>, &I::iid},
+        {"DestinationFeatureLayer", 1, D::get<&I::get_DestinationFeatureLayer, VT_UNKNOWN>, nullptr,
+         D::putRef<&I::putref_DestinationFeatureLayer>, &I::iid},
         {"FrameWidthInPageUnits", 2, D::get<&I::get_FrameWidthInPageUnits, VT_R8>,
          D::put<&I::put_FrameWidthInPageUnits, VT_R8>, nullptr, &I::iid},
         {"FrameHeightInPageUnits", 3, D::get<&I::get_FrameHeightInPageUnits, VT_R8>,
@@ -128,8 +130,7 @@ const host::com::DispatchTable<clsCreateGrids>& clsCreateGrids::dispatchTable() 
          &I::iid},
         {"FieldNameColNum", 15, nullptr, D::put<&I::put_FieldNameColNum, VT_BSTR>, nullptr,
          &I::iid},
-        {"FieldNameScale", 16, nullptr, D::put<&I::put_FieldNameScale, VT_BSTR>, nullptr,
-         &I::iid},
+        {"FieldNameScale", 16, nullptr, D::put<&I::put_FieldNameScale, VT_BSTR>, nullptr, &I::iid},
         {"UseUnderscore", 17, D::get<&I::get_UseUnderscore, VT_BOOL>,
          D::put<&I::put_UseUnderscore, VT_BOOL>, nullptr, &I::iid},
         {"RemoveCurrentGrids", 18, D::get<&I::get_RemoveCurrentGrids, VT_BOOL>,
@@ -166,37 +167,87 @@ HRESULT clsCreateGrids::get_DestinationFeatureLayer(IFeatureLayer** result) {
     *result = ComPtr<IFeatureLayer>(m_pDestinationFeatureLayer).detach();
     return S_OK;
 }
-HRESULT clsCreateGrids::put_FrameWidthInPageUnits(double v) { return m_dFrameWidth = v, S_OK; }
-HRESULT clsCreateGrids::get_FrameWidthInPageUnits(double* r) { return ValueOut(m_dFrameWidth, r); }
-HRESULT clsCreateGrids::put_FrameHeightInPageUnits(double v) { return m_dFrameHeight = v, S_OK; }
+HRESULT clsCreateGrids::put_FrameWidthInPageUnits(double v) {
+    return m_dFrameWidth = v, S_OK;
+}
+HRESULT clsCreateGrids::get_FrameWidthInPageUnits(double* r) {
+    return ValueOut(m_dFrameWidth, r);
+}
+HRESULT clsCreateGrids::put_FrameHeightInPageUnits(double v) {
+    return m_dFrameHeight = v, S_OK;
+}
 HRESULT clsCreateGrids::get_FrameHeightInPageUnits(double* r) {
     return ValueOut(m_dFrameHeight, r);
 }
-HRESULT clsCreateGrids::put_MapScale(double v) { return m_dMapScale = v, S_OK; }
-HRESULT clsCreateGrids::get_MapScale(double* r) { return ValueOut(m_dMapScale, r); }
-HRESULT clsCreateGrids::put_IdentifierOrder(LONG v) { return m_IdentifierOrder = v, S_OK; }
-HRESULT clsCreateGrids::get_IdentifierOrder(LONG* r) { return ValueOut(m_IdentifierOrder, r); }
-HRESULT clsCreateGrids::put_RowIDType(LONG v) { return m_RowIDType = v, S_OK; }
-HRESULT clsCreateGrids::get_RowIDType(LONG* r) { return ValueOut(m_RowIDType, r); }
-HRESULT clsCreateGrids::put_ColIDType(LONG v) { return m_ColIDType = v, S_OK; }
-HRESULT clsCreateGrids::get_ColIDType(LONG* r) { return ValueOut(m_ColIDType, r); }
-HRESULT clsCreateGrids::put_IDStartPositionType(LONG v) { return m_IDStartPosition = v, S_OK; }
+HRESULT clsCreateGrids::put_MapScale(double v) {
+    return m_dMapScale = v, S_OK;
+}
+HRESULT clsCreateGrids::get_MapScale(double* r) {
+    return ValueOut(m_dMapScale, r);
+}
+HRESULT clsCreateGrids::put_IdentifierOrder(LONG v) {
+    return m_IdentifierOrder = v, S_OK;
+}
+HRESULT clsCreateGrids::get_IdentifierOrder(LONG* r) {
+    return ValueOut(m_IdentifierOrder, r);
+}
+HRESULT clsCreateGrids::put_RowIDType(LONG v) {
+    return m_RowIDType = v, S_OK;
+}
+HRESULT clsCreateGrids::get_RowIDType(LONG* r) {
+    return ValueOut(m_RowIDType, r);
+}
+HRESULT clsCreateGrids::put_ColIDType(LONG v) {
+    return m_ColIDType = v, S_OK;
+}
+HRESULT clsCreateGrids::get_ColIDType(LONG* r) {
+    return ValueOut(m_ColIDType, r);
+}
+HRESULT clsCreateGrids::put_IDStartPositionType(LONG v) {
+    return m_IDStartPosition = v, S_OK;
+}
 HRESULT clsCreateGrids::get_IDStartPositionType(LONG* r) {
     return ValueOut(m_IDStartPosition, r);
 }
-HRESULT clsCreateGrids::put_StartingCoordinateLL_X(double v) { return m_dStartX = v, S_OK; }
-HRESULT clsCreateGrids::get_StartingCoordinateLL_X(double* r) { return ValueOut(m_dStartX, r); }
-HRESULT clsCreateGrids::put_StartingCoordinateLL_Y(double v) { return m_dStartY = v, S_OK; }
-HRESULT clsCreateGrids::get_StartingCoordinateLL_Y(double* r) { return ValueOut(m_dStartY, r); }
-HRESULT clsCreateGrids::put_EndingCoordinateUR_X(double v) { return m_dEndX = v, S_OK; }
-HRESULT clsCreateGrids::get_EndingCoordinateUR_X(double* r) { return ValueOut(m_dEndX, r); }
-HRESULT clsCreateGrids::put_EndingCoordinateUR_Y(double v) { return m_dEndY = v, S_OK; }
-HRESULT clsCreateGrids::get_EndingCoordinateUR_Y(double* r) { return ValueOut(m_dEndY, r); }
-HRESULT clsCreateGrids::put_FieldNameGridID(BSTR v) { return m_sFieldNameGridID = Text(v), S_OK; }
-HRESULT clsCreateGrids::put_FieldNameRowNum(BSTR v) { return m_sFieldNameRowNum = Text(v), S_OK; }
-HRESULT clsCreateGrids::put_FieldNameColNum(BSTR v) { return m_sFieldNameColNum = Text(v), S_OK; }
-HRESULT clsCreateGrids::put_FieldNameScale(BSTR v) { return m_sFieldNameScale = Text(v), S_OK; }
-HRESULT clsCreateGrids::put_UseUnderscore(VARIANT_BOOL v) { return m_bUseUnderscore = v, S_OK; }
+HRESULT clsCreateGrids::put_StartingCoordinateLL_X(double v) {
+    return m_dStartX = v, S_OK;
+}
+HRESULT clsCreateGrids::get_StartingCoordinateLL_X(double* r) {
+    return ValueOut(m_dStartX, r);
+}
+HRESULT clsCreateGrids::put_StartingCoordinateLL_Y(double v) {
+    return m_dStartY = v, S_OK;
+}
+HRESULT clsCreateGrids::get_StartingCoordinateLL_Y(double* r) {
+    return ValueOut(m_dStartY, r);
+}
+HRESULT clsCreateGrids::put_EndingCoordinateUR_X(double v) {
+    return m_dEndX = v, S_OK;
+}
+HRESULT clsCreateGrids::get_EndingCoordinateUR_X(double* r) {
+    return ValueOut(m_dEndX, r);
+}
+HRESULT clsCreateGrids::put_EndingCoordinateUR_Y(double v) {
+    return m_dEndY = v, S_OK;
+}
+HRESULT clsCreateGrids::get_EndingCoordinateUR_Y(double* r) {
+    return ValueOut(m_dEndY, r);
+}
+HRESULT clsCreateGrids::put_FieldNameGridID(BSTR v) {
+    return m_sFieldNameGridID = Text(v), S_OK;
+}
+HRESULT clsCreateGrids::put_FieldNameRowNum(BSTR v) {
+    return m_sFieldNameRowNum = Text(v), S_OK;
+}
+HRESULT clsCreateGrids::put_FieldNameColNum(BSTR v) {
+    return m_sFieldNameColNum = Text(v), S_OK;
+}
+HRESULT clsCreateGrids::put_FieldNameScale(BSTR v) {
+    return m_sFieldNameScale = Text(v), S_OK;
+}
+HRESULT clsCreateGrids::put_UseUnderscore(VARIANT_BOOL v) {
+    return m_bUseUnderscore = v, S_OK;
+}
 HRESULT clsCreateGrids::get_UseUnderscore(VARIANT_BOOL* r) {
     return ValueOut(Bool(m_bUseUnderscore), r);
 }
@@ -206,7 +257,9 @@ HRESULT clsCreateGrids::put_RemoveCurrentGrids(VARIANT_BOOL v) {
 HRESULT clsCreateGrids::get_RemoveCurrentGrids(VARIANT_BOOL* r) {
     return ValueOut(Bool(m_bRemoveCurrentGrids), r);
 }
-HRESULT clsCreateGrids::put_NoEmptyGrids(VARIANT_BOOL v) { return m_bNoEmptyGrids = v, S_OK; }
+HRESULT clsCreateGrids::put_NoEmptyGrids(VARIANT_BOOL v) {
+    return m_bNoEmptyGrids = v, S_OK;
+}
 HRESULT clsCreateGrids::get_NoEmptyGrids(VARIANT_BOOL* r) {
     return ValueOut(Bool(m_bNoEmptyGrids), r);
 }
@@ -241,8 +294,8 @@ HRESULT clsCreateGrids::ClearRequiredDataLayers() {
 }
 
 HRESULT clsCreateGrids::RunStandardGUI(IHostApplication* pApp) {
-    return host::com::guard("RunStandardGUI",
-                            [&] { frmGridSettings::RunStandardGUI(ComPtr<IHostApplication>(pApp)); });
+    return host::com::guard(
+        "RunStandardGUI", [&] { frmGridSettings::RunStandardGUI(ComPtr<IHostApplication>(pApp)); });
 }
 
 ComPtr<IHostFormFrame> clsCreateGrids::ProgressFrame() {
@@ -270,12 +323,12 @@ GridCounts clsCreateGrids::CalculateRowColCounts(double llX, double llY, double 
             step = 3;
             if (llX < valid->xMin())
                 throw CountFailure("Starting X (" + Number(llX) +
-                                   ") is outside the valid layer extent (" +
-                                   Number(valid->xMin()) + ")");
+                                   ") is outside the valid layer extent (" + Number(valid->xMin()) +
+                                   ")");
             if (urX > valid->xMax())
                 throw CountFailure("Ending X (" + Number(urX) +
-                                   ") is outside the valid layer extent (" +
-                                   Number(valid->xMax()) + ")");
+                                   ") is outside the valid layer extent (" + Number(valid->xMax()) +
+                                   ")");
             if (endX > valid->xMax())
                 throw CountFailure("Adding a single Grid (width " + Number(width) +
                                    ") would exceed valid X range for layer (" +
@@ -295,12 +348,12 @@ GridCounts clsCreateGrids::CalculateRowColCounts(double llX, double llY, double 
             step = 6;
             if (llY < valid->yMin())
                 throw CountFailure("Starting Y (" + Number(llY) +
-                                   ") is outside the valid layer extent (" +
-                                   Number(valid->yMin()) + ")");
+                                   ") is outside the valid layer extent (" + Number(valid->yMin()) +
+                                   ")");
             if (urY > valid->yMax())
                 throw CountFailure("Ending Y (" + Number(urY) +
-                                   ") is outside the valid layer extent (" +
-                                   Number(valid->yMax()) + ")");
+                                   ") is outside the valid layer extent (" + Number(valid->yMax()) +
+                                   ")");
             if (endY > valid->yMax())
                 throw CountFailure("Adding a single Grid (height " + Number(height) +
                                    ") would exceed valid Y range for layer (" +
@@ -439,18 +492,10 @@ void clsCreateGrids::Generate(const ComPtr<IHostApplication>& app) {
         ui.setScreenPointer(ScreenArrowHourglass);
         step = 2;
         doc = need(app.get())->document();
-        ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
         std::string destinationName = LayerName(destination.get());
-        ComPtr<IFeatureLayer> found;
         ComPtr<IHostLayer> foundLayer;
-        for (int i = 0, n = need(map.get())->layerCount(); i < n && !found; ++i) {
-            auto layer = map->layer(i);
-            auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
-            if (feature && SameIgnoringCase(layer->name(), destinationName)) {
-                found = feature;
-                foundLayer = layer;
-            }
-        }
+        ComPtr<IFeatureLayer> found =
+            FindRunLayer(need(doc.get())->focusMap().get(), destinationName, &foundLayer);
         step = 3;
         if (!found) {
             ui.message("No match in the Map for layer '" + destinationName + "'.");
@@ -483,16 +528,12 @@ void clsCreateGrids::Generate(const ComPtr<IHostApplication>& app) {
         if (typeOf(m_sFieldNameGridID) != gdb::FieldTypeString || !numeric(m_sFieldNameRowNum) ||
             !numeric(m_sFieldNameColNum) || !numeric(m_sFieldNameScale))
             throw host::Error(PV_E_SYSTEM, "GenerateGrids",
-                              std::string("Given field names are not of the correct type.") +
-                                  CRLF +
+                              std::string("Given field names are not of the correct type.") + CRLF +
                                   "Grid ID field must be a Text field, all others must be "
                                   "numeric fields.");
         step = 6;
         auto featureDataset = target->featureDataset();
-        ComPtr<IHostWorkspace> workspace =
-            featureDataset ? model::Query<IHostDataset>(featureDataset.get())->workspace()
-                           : model::Query<IHostDataset>(target.get())->workspace();
-        edit = model::Query<IHostWorkspaceEdit>(need(workspace.get()));
+        edit = RunWorkspaceEdit(target.get());
         step = 7;
         // Editing the run did not start is never ended by it.
         if (edit->isBeingEdited())
@@ -510,24 +551,7 @@ void clsCreateGrids::Generate(const ComPtr<IHostApplication>& app) {
         auto& bar = progress->ProgressBar1;
         if (m_bRemoveCurrentGrids) {
             step = 9;
-            auto old = destination->search(nullptr, false);
-            bar.SetMin(0);
-            bar.SetMax(100);
-            std::int32_t count = need(destination->featureClass().get())->featureCount(nullptr);
-            float stepSize = count == 0 ? 99.0f : float(100.0 / count);
-            bar.SetValue(0);
-            progress->lblInformation->setText("Deleting previous grids...");
-            progress->cmdCancel->hide();
-            frame->show(true);
-            while (auto feature = old->nextFeature()) {
-                feature->deleteRow();
-                if (bar.Max() >= bar.Value() + stepSize)
-                    bar.SetValue(bar.Value() + stepSize);
-                else
-                    progress->lblInformation->setText(QString::fromStdString(
-                        "Warning: Val > Max (" + Number(bar.Max()) + ")"));
-            }
-            frame->show(false);
+            DeletePreviousGrids(destination.get(), *progress, frame.get());
         }
         step = 10;
         double ratio = CalculatePageToMapRatio(app);
@@ -539,8 +563,8 @@ void clsCreateGrids::Generate(const ComPtr<IHostApplication>& app) {
         if (featureDataset)
             valid = GetValidExtentForLayer(destination);
         step = 13;
-        GridCounts counts = CalculateRowColCounts(m_dStartX, m_dStartY, m_dEndX, m_dEndY,
-                                                  cellWidth, cellHeight, valid.get());
+        GridCounts counts = CalculateRowColCounts(m_dStartX, m_dStartY, m_dEndX, m_dEndY, cellWidth,
+                                                  cellHeight, valid.get());
         if (counts.columns == 0 || counts.rows == 0)
             throw host::Error(PV_E_SYSTEM, "GenerateGrids",
                               "CalculateRowColCounts returned zero row/columns");
@@ -576,8 +600,8 @@ void clsCreateGrids::Generate(const ComPtr<IHostApplication>& app) {
                 if (kept) {
                     buffer->setShape(model::Query<IHostGeometry>(cell.get()).get());
                     buffer->setValue(target->findField(m_sFieldNameGridID),
-                                     host::com::Variant(FormatGridID(
-                                         topLeft ? rows - 1 - r : r, c, rowChars, columnChars)));
+                                     host::com::Variant(FormatGridID(topLeft ? rows - 1 - r : r, c,
+                                                                     rowChars, columnChars)));
                     if (!m_sFieldNameRowNum.empty())
                         buffer->setValue(target->findField(m_sFieldNameRowNum),
                                          host::com::Variant(topLeft ? rows - r : r + 1));
@@ -592,8 +616,8 @@ void clsCreateGrids::Generate(const ComPtr<IHostApplication>& app) {
                 if (bar.Max() > bar.Value())
                     bar.SetValue(bar.Value() + cellStep);
                 else
-                    progress->lblInformation->setText(QString::fromStdString(
-                        "Warning: Val > Max (" + Number(bar.Max()) + ")"));
+                    progress->lblInformation->setText(
+                        QString::fromStdString("Warning: Val > Max (" + Number(bar.Max()) + ")"));
                 // r and c are below rows and columns, whose product fits.
                 if ((std::int64_t(r) * columns + c) % 20 == 0) {
                     ui.processEvents();

@@ -162,6 +162,9 @@ ComPtr<IHostWorkspaceEdit> RunWorkspaceEdit(IHostFeatureClass* target) {
 void DeletePreviousGrids(IFeatureLayer* destination, frmProgress& progress, IHostFormFrame* frame) {
     auto& bar = progress.ProgressBar1;
     auto old = need(destination)->search(nullptr, false);
+    bar.SetMin(0);
+    bar.SetMax(100);
+    bar.SetValue(0);
     std::int32_t count = need(destination->featureClass().get())->featureCount(nullptr);
     float stepSize = count == 0 ? 99.0f : float(100.0 / count);
     progress.lblInformation->setText("Deleting previous grids...");
