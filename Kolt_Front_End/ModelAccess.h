@@ -10,6 +10,7 @@
 #include "Kolt_Back_End/IOruMapSeriesOptions3.h"
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
 #include "Kolt_Back_End/IRazIdoZure.h"
+#include "host/com/Collection.h"
 #include "host/com/ComPtr.h"
 #include "host/com/Error.h"
 
@@ -71,5 +72,8 @@ DATE LastOutputted(IOruMapPage* page);
 void SetLastOutputted(IOruMapPage* page, DATE value);
 // The page draws itself; false when it failed (the page has told the user why).
 bool DrawPage(IOruMapPage* page, IHostDocument* doc, IOruMapSeries* series, bool refresh);
+// The distinct values of the field under the page, or null (the page has told the user why).
+host::ComPtr<IAutomationCollection> IndexPage(IOruMapPage* page, IFeatureLayer* layer,
+                                              const std::string& fieldName);
 
 } // namespace kolt::model
