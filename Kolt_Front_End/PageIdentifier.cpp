@@ -66,7 +66,8 @@ void PageIdentifier::onMouseDown(int, int, int, int) {
         step = 1;
         auto output = model::Query<IHostApplicationOutput>(need(m_pApp.get()));
         auto doc = m_pApp->document();
-        auto graphics = model::Query<IHostGraphicsContainer>(need(need(doc.get())->pageLayout().get()));
+        auto graphics =
+            model::Query<IHostGraphicsContainer>(need(need(doc.get())->pageLayout().get()));
         step = 2;
         auto rectangle = host::framework::HostShapeTracker::trackNew(output->display(), nullptr);
         if (!rectangle)

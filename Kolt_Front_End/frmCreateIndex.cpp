@@ -21,7 +21,9 @@
 #include <QRadioButton>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kolt {
@@ -59,6 +61,35 @@ struct File {
 };
 
 } // namespace
+
+// The joined texts compared without being built: one entry is read as its value, then the
+// separator, then its label.
+bool frmCreateIndex::Entry::operator<(const Entry& other) const {
+    const std::string_view sep = Separator;
+    auto at = [&sep](const Entry& e, std::size_t i) -> int {
+        if (i < e.value.size())
+            return static_cast<unsigned char>(e.value[i]);
+        i -= e.value.size();
+        if (i < sep.size())
+            return static_cast<unsigned char>(sep[i]);
+        i -= sep.size();
+        return i < e.label.size() ? static_cast<unsigned char>(e.label[i]) : -1;
+    };
+    // Most entries differ within their values, or share the value and differ in the label.
+    const std::size_t common = std::min(value.size(), other.value.size());
+    if (int c = std::memcmp(value.data(), other.value.data(), common))
+        return c < 0;
+    if (value.size() == other.value.size())
+        return label < other.label;
+    const std::size_t n =
+        std::max(value.size() + label.size(), other.value.size() + other.label.size()) + sep.size();
+    for (std::size_t i = common; i < n; ++i) {
+        int a = at(*this, i), b = at(other, i);
+        if (a != b)
+            return a < b;
+    }
+    return false;
+}
 
 frmCreateIndex::frmCreateIndex()
     : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -115,10 +146,12 @@ frmCreateIndex::frmCreateIndex()
     layout->addLayout(buttons, 5, 0, 1, 3);
 
     for (int i = 0; i < 2; ++i)
-        QObject::connect(optIndex[i], &QRadioButton::clicked, this, [this, i] { optIndex_Click(i); });
+        QObject::connect(optIndex[i], &QRadioButton::clicked, this,
+                         [this, i] { optIndex_Click(i); });
     QObject::connect(cmbLayer, &QComboBox::activated, this, [this] { cmbLayer_Click(); });
     QObject::connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
-    QObject::connect(txtPageNumber, &QLineEdit::textEdited, this, [this] { txtPageNumber_KeyUp(); });
+    QObject::connect(txtPageNumber, &QLineEdit::textEdited, this,
+                     [this] { txtPageNumber_KeyUp(); });
     QObject::connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     QObject::connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }
@@ -246,7 +279,7 @@ void frmCreateIndex::AddPageToMasterCollection(IAutomationCollection* values,
         for (const std::string& value : host::com::collectionTexts(need(values))) {
             step = 2;
             // A multiset puts an entry after those equal to it.
-            m_master.insert(Entry{value + Separator + label, value, label});
+            m_master.insert(Entry{value, label});
         }
     } catch (...) {
         ShowError("AddPageToMasterCollection - ", step);

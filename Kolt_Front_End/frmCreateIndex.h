@@ -46,12 +46,12 @@ public:
     QPushButton* cmdCancel;
 
     // One value found on one page. Value and label stay apart until written, so a value
-    // holding the separator is written whole; the list is ordered by the joined text.
+    // holding the separator is written whole; the list is ordered by the joined text
+    // value + "-$$$$-" + label, compared character code by character code.
     struct Entry {
-        std::string key; // value + "-$$$$-" + label, compared character code by code
         std::string value;
         std::string label;
-        bool operator<(const Entry& other) const { return key < other.key; }
+        bool operator<(const Entry& other) const;
     };
 
 private:

@@ -157,9 +157,9 @@ frmSeriesProperties::frmSeriesProperties()
     page3->addWidget(IntroLabel(2, fraPage3));
     auto* extent = new QGroupBox("Extent", fraPage3);
     auto* extentLayout = new QGridLayout(extent);
-    const char* extentCaptions[] = {"Variable - Fit the tiles to the data frame",
-                                    "Fixed - Always draw at this scale:",
-                                    "Data driven - The scale for each tile is"};
+    const char* extentCaptions[] = {
+        "Variable - Fit the tiles to the data frame",
+        "Fixed - Always draw at this scale:", "Data driven - The scale for each tile is"};
     for (int i = 0; i < 3; ++i) {
         optExtent[i] = new QRadioButton(extentCaptions[i], extent);
         QObject::connect(optExtent[i], &QRadioButton::clicked, this,
@@ -177,16 +177,15 @@ frmSeriesProperties::frmSeriesProperties()
     extentLayout->addWidget(new QLabel("1:", extent), 3, 0, Qt::AlignRight);
     extentLayout->addWidget(txtFixed, 3, 1, 1, 2);
     extentLayout->addWidget(optExtent[2], 4, 0, 1, 3);
-    extentLayout->addWidget(new QLabel(" specified in this index layer field:", extent), 5, 0,
-                            1, 3);
+    extentLayout->addWidget(new QLabel(" specified in this index layer field:", extent), 5, 0, 1,
+                            3);
     extentLayout->addWidget(cmbDataDriven, 6, 0, 1, 3);
     page3->addWidget(extent);
     auto* options = new QGroupBox("Options", fraPage3);
     auto* optionsLayout = new QGridLayout(options);
-    const char* boxCaptions[] = {"Rotate data using value from this field:",
-                                 "Clip data to the outline of the tile",
-                                 "Label neighboring tiles?", "Cross-hatch data outside tile?",
-                                 "Select tile when drawing?"};
+    const char* boxCaptions[] = {
+        "Rotate data using value from this field:", "Clip data to the outline of the tile",
+        "Label neighboring tiles?", "Cross-hatch data outside tile?", "Select tile when drawing?"};
     for (int i = 0; i < 5; ++i) {
         chkOptions[i] = new QCheckBox(boxCaptions[i], options);
         QObject::connect(chkOptions[i], &QCheckBox::clicked, this,
@@ -507,8 +506,9 @@ void frmSeriesProperties::cmdOK_Click() {
         }
         step = 6;
         if (optExtent[0]->isChecked()) {
-            double margin =
-                txtMargin->text().isEmpty() ? 0.0 : host::com::Variant(TextOf(txtMargin)).toDouble();
+            double margin = txtMargin->text().isEmpty()
+                                ? 0.0
+                                : host::com::Variant(TextOf(txtMargin)).toDouble();
             Put(opts, &IOruMapSeriesOptions::put_ExtentType, LONG(0));
             Put(opts, &IOruMapSeriesOptions::put_Margin, margin);
             PutText(opts, &IOruMapSeriesOptions::put_MarginType,

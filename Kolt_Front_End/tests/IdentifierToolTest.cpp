@@ -120,9 +120,9 @@ TEST_F(IdentifierToolTest, WithoutASeriesOrARectangleNothingIsPlaced) {
     tracker.answer(host::carto::Box{6, 0.5, 8, 2.5});
     Tool()->onMouseDown(1, 0, 10, 10);
     EXPECT_EQ(tracker.calls(), 1) << "the drag comes first";
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{
-                                 "You need to create a Map Series before adding a Page "
-                                 "Identifier!!!"});
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{"You need to create a Map Series before adding a Page "
+                                       "Identifier!!!"});
     StoreAndReopen({SeriesSetup{}});
     ui.clear();
     tracker.answer(host::carto::Box{6, 0.5, 6, 2.5});

@@ -52,9 +52,8 @@ TEST(FrontEndLibrary, HostStartsTheRegisteredExtensionWithItsToolbarAndTab) {
         EXPECT_TRUE(a->isEnabled()) << captions.back();
         EXPECT_EQ(a->isCheckable(), a->objectName() == "Kolt_Front_End.PageIdentifier");
     }
-    EXPECT_EQ(captions,
-              (std::vector<std::string>{"Create Map Book", "Add Identifier Frame",
-                                        "Manage Map Grids", "Strip Map", "KOLT Help"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Create Map Book", "Add Identifier Frame",
+                                                  "Manage Map Grids", "Strip Map", "KOLT Help"}));
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 
     auto def = host::com::createByProgId<IToolBarDef>("Kolt_Front_End.RazIdoZureBar");

@@ -10,10 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -267,9 +267,9 @@ TEST_F(SeriesDialogsTest, SeriesPropertiesMirrorTheSourcesAndLoadTheOptions) {
         EXPECT_EQ(d.cmbDetailFrame->currentText().toStdString(), "Detail");
         EXPECT_EQ(d.cmbIndexLayer->currentText().toStdString(), "Tiles");
         EXPECT_EQ(d.cmbIndexField->currentText().toStdString(), "PageName");
-        for (QWidget* w : std::initializer_list<QWidget*>{d.cmbDetailFrame, d.cmbIndexField,
-                                                          d.optTiles[0], d.chkSuppress,
-                                                          d.lstSuppressTiles, d.txtNumbering})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{d.cmbDetailFrame, d.cmbIndexField, d.optTiles[0],
+                                             d.chkSuppress, d.lstSuppressTiles, d.txtNumbering})
             EXPECT_FALSE(w->isEnabled());
         EXPECT_EQ(d.txtNumbering->text().toStdString(), "7");
         // Numeric fields only: the object id and the page names are left out.

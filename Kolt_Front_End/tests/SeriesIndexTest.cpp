@@ -24,8 +24,8 @@ protected:
         extraContent = [](host::testing::DocumentBuilder& b, const ComPtr<IHostDataFrame>& f) {
             using host::testing::DocumentBuilder;
             auto line = [](double x0, double x1, double y, const char* name) {
-                return host::testing::FeatureSpec{
-                    DocumentBuilder::polyline({{x0, y}, {x1, y}}), {host::com::Variant(name)}};
+                return host::testing::FeatureSpec{DocumentBuilder::polyline({{x0, y}, {x1, y}}),
+                                                  {host::com::Variant(name)}};
             };
             b.addLayer(f, "streets", "Streets", 3, {{"Name", 4, 30}, {"Lanes", 1, 0}},
                        {line(10, 290, 20, "Main St"), line(10, 40, 30, "Main"),

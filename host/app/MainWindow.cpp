@@ -15,9 +15,9 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>

@@ -74,7 +74,8 @@ public:
     }
     int position() const override { return state_.position; }
     void setPosition(int value) override {
-        state_.position = std::clamp(value, state_.minimum, std::max(state_.minimum, state_.maximum));
+        state_.position =
+            std::clamp(value, state_.minimum, std::max(state_.minimum, state_.maximum));
         changed();
     }
     void step() override { setPosition(state_.position + step_); }

@@ -16,8 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
