@@ -1,10 +1,10 @@
 #include "Kolt_Front_End/frmMapSeries.h"
 
-#include "Kolt_Front_End/CreateMapBook.h"
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
-#include "Kolt_Front_End/ModalForm.h"
 #include "Kolt_Front_End/ModelAccess.h"
+#include "Kolt_Front_End/CreateMapBook.h"
+#include "Kolt_Front_End/ModalForm.h"
 #include "Kolt_Front_End/frmAnnotationDialog.h"
 #include "Kolt_Front_End/frmCreateIndex.h"
 #include "Kolt_Front_End/frmDeleteAnnotationDialog.h"
@@ -25,9 +25,9 @@
 namespace kolt {
 
 using host::ComPtr;
-using host::com::need;
 using host::forms::KeyedTree;
 using host::forms::TreeNode;
+using host::com::need;
 namespace names = modSharedConstants;
 
 namespace {
@@ -166,9 +166,9 @@ void frmMapSeries::MakeControls() {
         }
         return menu;
     };
-    m_mnuBook =
-        makeMenu("Book", {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
-                 &frmMapSeries::mnuBook_Click);
+    m_mnuBook = makeMenu("Book",
+                         {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
+                         &frmMapSeries::mnuBook_Click);
     m_mnuPage = makeMenu("Page",
                          {"View Page", "-", "Delete Page", "-", "Disable Page", "-",
                           "Print Page...", "Export Page..."},
@@ -377,6 +377,7 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
         ShowError("RenumberPages - ", step);
     }
 }
+
 
 void frmMapSeries::PopupBookMenu() {
     mnuBook().popup();
@@ -639,8 +640,8 @@ void frmMapSeries::mnuSeries_Click(int index) {
     }
 }
 
-void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series, const ComPtr<IHostDocument>& doc,
-                                          int& step) {
+void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series,
+                                          const ComPtr<IHostDocument>& doc, int& step) {
     step = 21;
     auto frame = FindDataFrame(doc, model::DataFrameName(series));
     if (!frame) {

@@ -9,7 +9,7 @@
 //
 //   bench_mapbook [--tiles N]     (tiles per side, default 32)
 // Needs PLOTVANE_HOME to hold the build's registrations (the run script sets it).
-#include "bench/BenchTown.h"
+#include "bench/BenchBook.h"
 
 #include "Kolt_Front_End/FrontEndClasses.h"
 #include "Kolt_Front_End/ModelAccess.h"
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
                                                                          c.make, c.categories));
 
         auto start = Clock::now();
-        bench::BenchTown town(perSide);
+        bench::BenchBook town(perSide);
         std::string path = town.folder.file("town.kvd");
         town.doc.as<IHostDocumentFile>()->saveAs(path);
         host::framework::HostApplication host;

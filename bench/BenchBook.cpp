@@ -1,4 +1,4 @@
-#include "bench/BenchTown.h"
+#include "bench/BenchBook.h"
 
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
@@ -44,7 +44,7 @@ void putText(IOruMapSeriesProps* props, HRESULT (IOruMapSeriesProps::*put)(BSTR*
 
 } // namespace
 
-BenchTown::BenchTown(int perSide) : tilesPerSide(perSide) {
+BenchBook::BenchBook(int perSide) : tilesPerSide(perSide) {
     const double kExtent = kTownExtent;
         builder.setSpatialReference(geo::spatialReferenceFromEpsg(32633));
     doc = builder.document();
@@ -108,7 +108,7 @@ BenchTown::BenchTown(int perSide) : tilesPerSide(perSide) {
 }
 
 std::vector<ComPtr<IOruMapPage>>
-BenchTown::fillSeries(IOruMapSeries* series,
+BenchBook::fillSeries(IOruMapSeries* series,
                       const std::function<ComPtr<IOruMapPage>()>& newPage) const {
     const int perSide = tilesPerSide;
     const double size = kTownExtent / perSide;

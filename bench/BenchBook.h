@@ -1,7 +1,7 @@
-// The benchmark town shared by the page-drawing and map book benchmarks: 3,000 streets and
-// 5,000 parcels in a GeoPackage over a 10 km square (EPSG:32633) and an index layer of
-// perSide x perSide tiles on a landscape layout with both identifier frames and the tagged
-// texts; the series over it draws with a 10 percent margin, the mask and neighbour labels.
+// The benchmark town's book, as the page-drawing benchmark builds it: 3,000 streets and 5,000
+// parcels in a GeoPackage over a 10 km square (EPSG:32633) and an index layer of perSide x
+// perSide tiles on a landscape layout with both identifier frames and the tagged texts; the
+// series over it draws with a 10 percent margin, the mask and neighbour labels.
 #pragma once
 
 #include "Kolt_Back_End/IOruMapPage.h"
@@ -17,8 +17,8 @@ namespace bench {
 
 constexpr double kTownExtent = 10000; // metres
 
-struct BenchTown {
-    explicit BenchTown(int perSide);
+struct BenchBook {
+    explicit BenchBook(int perSide);
 
     // Gives series the town's sources and options and one page per tile, named "R<r>C<c>"
     // and numbered from 1 by rows; the pages come from newPage (the caller's way of making
