@@ -446,10 +446,11 @@ TEST_F(PanelMenuTest, DeleteSeriesEmptiesBookAndTreeButKeepsGroupsAndElements) {
     EXPECT_GT(view->refreshCount(), refreshes);
     EXPECT_TRUE(Groups()->findGroup("T_Anno_Page_1"));
 
-    // Without a series the series and page entries report the missing series.
+    // Without a series the series and page entries say so.
     panel().mnuSeries_Click(2);
-    EXPECT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].rfind("mnuSeries_Click - 2 - ", 0), 0u) << ui.messages()[0];
+    panel().mnuPage_Click(0);
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>(2, "The Map Book does not contain a Map Series."));
 }
 
 TEST(FrmTagIndexField, OffersEveryFieldButGeometryAndBlobWithItsAlias) {
