@@ -255,6 +255,30 @@ TEST_F(PageAnnotationTest, APageThatCannotBeDrawnGetsNoGroups) {
         EXPECT_EQ(messages[i], "Could not find map in DrawPage routine!!!");
 }
 
+TEST_F(PageAnnotationTest, EachEntryOfANameConvertsEveryLayerOfThatName) {
+    auto streets = extraContent;
+    extraContent = [streets](host::testing::DocumentBuilder& b, const ComPtr<IHostDataFrame>& f) {
+        streets(b, f);
+        b.addLines(f, "more", "Streets", {{{20, 60}, {80, 60}}});
+    };
+    StartHost();
+    SeriesSetup one;
+    one.pages = {"A1"};
+    StoreAndReopen({one});
+    ui.clear();
+    ui.answerModal([](QWidget* w) {
+        auto* dialog = dynamic_cast<frmAnnotationDialog*>(w);
+        EXPECT_EQ(dialog->lstLayers->entry(0), "Streets");
+        EXPECT_EQ(dialog->lstLayers->entry(1), "Streets") << "both are listed";
+        dialog->lstLayers->item(0)->setSelected(true);
+        dialog->cmdOK->click();
+        return 0;
+    });
+    panel().mnuSeries_Click(23);
+    EXPECT_EQ(Names(), std::vector<std::string>(2, "Streets_Anno_Page_1"));
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
 TEST_F(PageAnnotationTest, ConversionRefusesANonFeatureLayer) {
     StartHost();
     auto group = host::carto::HostGroupLayer::create();
