@@ -379,6 +379,44 @@ TEST_F(SeriesDialogsTest, SeriesPropertiesOkWritesTheOptionsAndUndoesWhatIsSwitc
     EXPECT_EQ(ui.messages()[0].rfind("cmdOK_Click - 6 - ", 0), 0u) << ui.messages()[0];
 }
 
+TEST_F(SeriesDialogsTest, PageValuesSkipNullRowsAndRefuseTwoTilesOfOneName) {
+    SeriesSetup setup;
+    setup.rotation = 45;
+    Open(setup);
+    auto series = firstSeries();
+    auto tiles = detail()->layer(0).as<IFeatureLayer>()->featureClass().as<IHostTable>();
+    auto edit = [&](const char* tile, int field, const host::com::Variant& value) {
+        auto cursor = tiles->search(nullptr, false);
+        while (auto row = cursor->nextRow())
+            if (row->value(row->fields()->findField("PageName")).toText() == tile) {
+                row->setValue(row->fields()->findField(field == 0 ? "PageName" : "PageNumber"),
+                              value);
+                row->store();
+            }
+    };
+    edit("B1", 1, host::com::Variant::null());
+    auto rotate = [](frmSeriesProperties& d) {
+        d.chkOptions[0]->click();
+        d.cmdOK->click();
+    };
+    Properties(*this, ui, panel(), rotate);
+    std::vector<double> rotations;
+    for (int i = 0; i < 3; ++i)
+        rotations.push_back(model::PageRotation(model::Page(series.get(), i).get()));
+    EXPECT_EQ(rotations, (std::vector<double>{1, 45, 3})) << "a Null value leaves the page";
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+
+    // Two tiles whose names differ in case only: no page changes, OK goes on.
+    edit("C1", 0, host::com::Variant("a1"));
+    for (int i = 0; i < 3; ++i)
+        model::SetPageRotation(model::Page(series.get(), i).get(), 7);
+    Properties(*this, ui, panel(), [](frmSeriesProperties& d) { d.cmdOK->click(); });
+    EXPECT_DOUBLE_EQ(model::PageRotation(model::Page(series.get(), 0).get()), 7);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("UpdatePageValues - 4 - ", 0), 0u) << ui.messages()[0];
+    EXPECT_TRUE(model::RotateFrame(series.get()));
+}
+
 TEST_F(SeriesDialogsTest, SelectTileOffClearsTheSelectionOnlyWhenItWasOn) {
     Open(SeriesSetup{});
     auto series = firstSeries();
