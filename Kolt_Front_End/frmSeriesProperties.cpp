@@ -112,6 +112,7 @@ frmSeriesProperties::frmSeriesProperties()
     cmbIndexField = new QComboBox(indexFrame);
     indexLayout->addWidget(cmbIndexField);
     page1->addWidget(indexFrame);
+    page1->addStretch();
     for (QComboBox* list : {cmbDetailFrame, cmbIndexLayer, cmbIndexField})
         list->setEnabled(false);
     tabProperties->addTab(fraPage1, "Index Settings");
@@ -148,6 +149,7 @@ frmSeriesProperties::frmSeriesProperties()
     txtNumbering->setEnabled(false);
     numbering->addWidget(txtNumbering);
     page2->addLayout(numbering);
+    page2->addStretch();
     tabProperties->addTab(fraPage2, "Tile Settings");
 
     // Options: what OK writes.
