@@ -164,10 +164,18 @@ int main(int argc, char** argv) {
             drawing += seconds(t);
             auto e = detail->extent();
             extents.push_back({e->xMin(), e->yMin(), e->xMax(), e->yMax()});
-            t = Clock::now();
-            kolt::CreatePageSpecificAnnotation(app, streetsLayer.as<IHostLayer>(),
-                                               std::to_string(i + 1));
-            annotating += seconds(t);
+            // Best of three per page (the group made is taken away before the next try), so
+            // the sum is not the machine's other work.
+            const std::string number = std::to_string(i + 1);
+            double best = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                if (run > 0)
+                    kolt::DeletePageSpecificAnnotation(app, number);
+                t = Clock::now();
+                kolt::CreatePageSpecificAnnotation(app, streetsLayer.as<IHostLayer>(), number);
+                best = std::min(best, seconds(t));
+            }
+            annotating += best;
         }
         long labels = labelCount(doc);
         auto groups = doc->focusMap()->defaultGraphicsLayer();
@@ -188,16 +196,25 @@ int main(int argc, char** argv) {
         Streets streets(town.folder.file("book.gpkg"));
         LabelLayout layout;
         long baseLabels = 0, widths = 0;
-        start = Clock::now();
-        for (const Rect& r : extents)
-            streets.forEach(r, [&](const std::string& text) {
-                widths += layout.width(text);
-                ++baseLabels;
-            });
-        double baseline = seconds(start);
+        double baseline = 0;
+        for (const Rect& r : extents) {
+            double best = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                long found = 0;
+                auto t = Clock::now();
+                streets.forEach(r, [&](const std::string& text) {
+                    widths += layout.width(text);
+                    ++found;
+                });
+                best = std::min(best, seconds(t));
+                if (run == 0)
+                    baseLabels += found;
+            }
+            baseline += best;
+        }
         std::printf("Convert Labels To Annotation through the dialog: %.2f s. Its loop: "
                     "DrawPage %.2f s (%.2f ms a page), conversion %.3f s for %ld labels "
-                    "(%.1f us a label)\n",
+                    "(%.1f us a label; best of 3 a page)\n",
                     converting, drawing, 1000 * drawing / double(pages.size()), annotating,
                     labels, labels ? 1e6 * annotating / double(labels) : 0.0);
         std::printf("  baseline (OGR read + Pango layout, %ld labels): %.3f s; conversion / "
