@@ -110,6 +110,12 @@ TEST_F(IdentifierToolTest, TheCloseBoxOrNoClickGivesALocalFrame) {
     ASSERT_EQ(placed.size(), 2u);
     for (auto& e : placed)
         EXPECT_EQ(e.as<IHostDataFrameElement>()->dataFrame()->name(), "Local Indicator");
+    // Drawing a page refreshes both: each highlights the page's tile.
+    ViewPage(host->application(), firstSeries().get(), 2);
+    for (auto& e : placed) {
+        auto frame = e.as<IHostDataFrameElement>()->dataFrame();
+        EXPECT_EQ(frame->layer(0).as<IHostFeatureSelection>()->selectedIds().size(), 1u);
+    }
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
