@@ -1,6 +1,7 @@
 #include "Kolt_Front_End/FrontEndClasses.h"
 
 #include "Kolt_Front_End/CreateMapBook.h"
+#include "Kolt_Front_End/PageIdentifier.h"
 #include "Kolt_Front_End/RazIdoZureBar.h"
 #include "Kolt_Front_End/RazIdoZureExt.h"
 #include "Kolt_Front_End/RazIdoZureTab.h"
@@ -27,6 +28,7 @@ const std::vector<FrontEndClass>& FrontEndClasses() {
         {CLSID_RazIdoZureTab, "RazIdoZureTab", {CATID_HostContentsViews}, Make<RazIdoZureTab>},
         {CLSID_RazIdoZureBar, "RazIdoZureBar", {CATID_HostToolBars}, Make<RazIdoZureBar>},
         {CLSID_CreateMapBook, "CreateMapBook", {CATID_HostCommands}, Make<CreateMapBook>},
+        {CLSID_PageIdentifier, "PageIdentifier", {CATID_HostCommands}, Make<PageIdentifier>},
         {CLSID_clsMapGridButton, "clsMapGridButton", {CATID_HostCommands}, Make<clsMapGridButton>},
         {CLSID_clsStripMapButton,
          "clsStripMapButton",

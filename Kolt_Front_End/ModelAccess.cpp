@@ -243,4 +243,14 @@ bool DrawPage(IOruMapPage* page, IHostDocument* doc, IOruMapSeries* series, bool
     return SUCCEEDED(hr);
 }
 
+ComPtr<IAutomationCollection> IndexPage(IOruMapPage* page, IFeatureLayer* layer,
+                                        const std::string& fieldName) {
+    IFeatureLayer* layerArg = layer;
+    host::com::Bstr field(fieldName);
+    BSTR raw = field.get();
+    ComPtr<IAutomationCollection> values;
+    throwIfFailed(need(page)->IndexPage(&layerArg, &raw, values.put()));
+    return values;
+}
+
 } // namespace kolt::model

@@ -11,6 +11,7 @@
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
 #include "Kolt_Back_End/IRazIdoZure.h"
 #include "host/com/Bstr.h"
+#include "host/com/Collection.h"
 #include "host/com/ComPtr.h"
 #include "host/com/Error.h"
 
@@ -88,5 +89,8 @@ DATE LastOutputted(IOruMapPage* page);
 void SetLastOutputted(IOruMapPage* page, DATE value);
 // The page draws itself; false when it failed (the page has told the user why).
 bool DrawPage(IOruMapPage* page, IHostDocument* doc, IOruMapSeries* series, bool refresh);
+// The distinct values of the field under the page, or null (the page has told the user why).
+host::ComPtr<IAutomationCollection> IndexPage(IOruMapPage* page, IFeatureLayer* layer,
+                                              const std::string& fieldName);
 
 } // namespace kolt::model

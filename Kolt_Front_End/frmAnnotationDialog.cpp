@@ -30,8 +30,8 @@ ComPtr<IHostLayerEnum> FeatureLayers(const ComPtr<IHostDataFrame>& frame) {
 }
 
 std::string Progress(std::int32_t done, std::int32_t count) {
-    return "Creating Annotation Groups (" + std::to_string(done) + " of " +
-           std::to_string(count) + ")";
+    return "Creating Annotation Groups (" + std::to_string(done) + " of " + std::to_string(count) +
+           ")";
 }
 
 } // namespace

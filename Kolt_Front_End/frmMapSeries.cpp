@@ -559,6 +559,9 @@ void frmMapSeries::mnuBook_Click(int index) {
 
 namespace {
 
+// The page and series entries of a book without a series (the tree can be out of step).
+constexpr const char* NoSeries = "The Map Book does not contain a Map Series.";
+
 // What a deletion does to the viewed page's number: none once that page is gone, one less
 // when a page below it went.
 void KeepCurrentPage(IOruMapSeries* series, std::int32_t deleted) {
@@ -595,7 +598,10 @@ void frmMapSeries::mnuPage_Click(int index) {
             return;
         step = 2;
         auto series = model::ContentItem(book.get(), 0);
-        need(series.get());
+        if (!series) {
+            host::ui::messageBox(NoSeries);
+            return;
+        }
         TreeNode node = tvwMapBook().nodeOf(m_pCurrentNode.item());
         need(node.item());
         std::int32_t i = node.tag().toInt32();
@@ -651,7 +657,10 @@ void frmMapSeries::mnuSeries_Click(int index) {
             return;
         step = 2;
         auto series = model::ContentItem(book.get(), 0);
-        need(series.get());
+        if (!series) {
+            host::ui::messageBox(NoSeries);
+            return;
+        }
         auto doc = need(m_pApp.get())->document();
         switch (index) {
         case 0:

@@ -53,6 +53,11 @@ frmPageProperties::frmPageProperties()
     grdPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPages->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPages->verticalHeader()->hide();
+    // Room for the five columns and a dozen rows.
+    int width = 0;
+    for (int twips : ColumnWidths)
+        width += twips / 15;
+    grdPages->setMinimumSize(width + 24, 320);
     lblTile->setObjectName("lblTile");
     lblType->setObjectName("lblType");
     lblType->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -45,9 +45,9 @@ frmSelectPages::frmSelectPages()
     FrontEndModule::formMade();
     setObjectName("frmSelectPages");
     setWindowTitle("Select/Enable Pages");
-    const char* captions[] = {"Select all", "Unselect all",
-                              "Select by date last printed/exported (use format 01/01/02):",
-                              "Select with scale "};
+    const char* captions[] = {
+        "Select all", "Unselect all",
+        "Select by date last printed/exported (use format 01/01/02):", "Select with scale "};
     for (int i = 0; i < 4; ++i) {
         optSelection[i] = new QRadioButton(captions[i], this);
         optSelection[i]->setObjectName(QString("optSelection%1").arg(i));

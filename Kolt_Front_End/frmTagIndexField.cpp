@@ -56,7 +56,8 @@ void frmTagIndexField::InitializeList(IHostFields* pFields) {
         for (std::int32_t i = 0; i < pFields->fieldCount(); ++i) {
             auto field = host::com::need(pFields->field(i).get());
             std::int32_t type = field->type();
-            if (type == host::geodatabase::FieldTypeGeometry || type == host::geodatabase::FieldTypeBlob)
+            if (type == host::geodatabase::FieldTypeGeometry ||
+                type == host::geodatabase::FieldTypeBlob)
                 continue;
             auto* item = new QListWidgetItem(
                 QString::fromStdString(field->name() + " - " + field->aliasName()));

@@ -197,7 +197,8 @@ namespace {
 // The focus data frame of the document's active view.
 ComPtr<IHostDataFrame> FocusFrame(const ComPtr<IHostApplication>& app) {
     auto doc = need(app.get())->document();
-    ComPtr<IHostDataFrame> frame = need(need(need(doc.get())->activeView().get())->focusMap().get());
+    ComPtr<IHostDataFrame> frame =
+        need(need(need(doc.get())->activeView().get())->focusMap().get());
     return frame;
 }
 
@@ -234,8 +235,9 @@ void CreatePageSpecificAnnotation(const ComPtr<IHostApplication>& app,
             return;
         }
         step = 5;
-        converter->addFeatureLayer(featureLayer, layer->name() + names::ANNO_PAGE_MARKER + pageNumber,
-                                   nullptr, nullptr, false, false, false, false, false, "");
+        converter->addFeatureLayer(featureLayer,
+                                   layer->name() + names::ANNO_PAGE_MARKER + pageNumber, nullptr,
+                                   nullptr, false, false, false, false, false, "");
         step = 6;
         converter->convertLabels();
         step = 7;

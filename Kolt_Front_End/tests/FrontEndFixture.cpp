@@ -54,9 +54,7 @@ void MapBookTest::StartHost() {
     host->startup(samplePath);
     ASSERT_EQ(host->extensions().size(), 1u);
     ASSERT_TRUE(g_frmMapSeries);
-    // The identifier tool is not built yet: the host reports its toolbar slot and goes on.
-    for (const std::string& text : ui.messages())
-        EXPECT_NE(text.find("Kolt_Front_End.PageIdentifier"), std::string::npos) << text;
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
     ui.clear();
 }
 

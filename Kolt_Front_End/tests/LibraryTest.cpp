@@ -44,18 +44,16 @@ TEST(FrontEndLibrary, HostStartsTheRegisteredExtensionWithItsToolbarAndTab) {
     QToolBar* bar = app.toolBars()[0];
     EXPECT_EQ(bar->objectName().toStdString(), "Kolt_Front_End.TARVO_KOLT_MapSeriesBar");
     EXPECT_EQ(bar->windowTitle().toStdString(), "TARVO KOLT Map Series");
-    // Five buttons; the identifier tool's slot holds its place, disabled, until that tool is
-    // built.
+    // Five buttons, each with its picture; the identifier tool's is checkable.
     std::vector<std::string> captions;
     for (QAction* a : bar->actions()) {
         captions.push_back(a->text().toStdString());
-        bool installed = a->objectName() != "Kolt_Front_End.PageIdentifier";
-        EXPECT_EQ(a->icon().isNull(), !installed) << captions.back();
-        EXPECT_EQ(a->isEnabled(), installed) << captions.back();
+        EXPECT_FALSE(a->icon().isNull()) << captions.back();
+        EXPECT_TRUE(a->isEnabled()) << captions.back();
+        EXPECT_EQ(a->isCheckable(), a->objectName() == "Kolt_Front_End.PageIdentifier");
     }
-    EXPECT_EQ(captions,
-              (std::vector<std::string>{"Create Map Book", "Kolt_Front_End.PageIdentifier",
-                                        "Manage Map Grids", "Strip Map", "KOLT Help"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Create Map Book", "Add Identifier Frame",
+                                                  "Manage Map Grids", "Strip Map", "KOLT Help"}));
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 
     auto def = host::com::createByProgId<IToolBarDef>("Kolt_Front_End.RazIdoZureBar");

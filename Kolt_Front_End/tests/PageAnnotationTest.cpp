@@ -15,10 +15,9 @@ namespace {
 using host::ComPtr;
 
 const std::vector<std::string> GroupNames = {
-    "Roads_Anno_Page_1",  "Roads_Anno_Page_2",       "Roads_Anno_Page_10",
-    "Roads_Anno_Page_2b", "Roads_Anno_Page_09",      "Roads_Anno_Page_7 old",
-    "Roads_Anno_Page_",   "Roads",                   "Roads_Anno",
-    "A_Anno_Page_X_Anno_Page_3"};
+    "Roads_Anno_Page_1",  "Roads_Anno_Page_2",        "Roads_Anno_Page_10", "Roads_Anno_Page_2b",
+    "Roads_Anno_Page_09", "Roads_Anno_Page_7 old",    "Roads_Anno_Page_",   "Roads",
+    "Roads_Anno",         "A_Anno_Page_X_Anno_Page_3"};
 
 class PageAnnotationTest : public MapBookTest {
 protected:
@@ -30,7 +29,9 @@ protected:
                        {{{10, 50}, {90, 50}}, {{110, 50}, {190, 50}}, {{210, 50}, {290, 50}}});
         };
     }
-    ComPtr<IHostLayer> GraphicsLayer() const { return document()->focusMap()->defaultGraphicsLayer(); }
+    ComPtr<IHostLayer> GraphicsLayer() const {
+        return document()->focusMap()->defaultGraphicsLayer();
+    }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
         auto groups = GraphicsLayer().as<IHostCompositeLayer>();
@@ -77,7 +78,7 @@ TEST_F(PageAnnotationTest, GroupsShowByTheirLeadingNumber) {
     };
     const bool T = true, F = false;
     const Case cases[] = {
-        {1, {T, F, F, F, F, F, F, T, T, F}}, {2, {F, T, F, T, F, F, F, T, T, F}},
+        {1, {T, F, F, F, F, F, F, T, T, F}},  {2, {F, T, F, T, F, F, F, T, T, F}},
         {10, {F, F, T, F, F, F, F, T, T, F}}, {9, {F, F, F, F, T, F, F, T, T, F}},
         {7, {F, F, F, F, F, T, F, T, T, F}},  {0, {F, F, F, F, F, F, T, T, T, F}},
         {3, {F, F, F, F, F, F, F, T, T, T}},  {4, {F, F, F, F, F, F, F, T, T, F}},
@@ -121,10 +122,11 @@ TEST_F(PageAnnotationTest, DeletionComparesTextsAndRenumberingNumbers) {
 
     AddGroups(GroupNames);
     ReNumberPageSpecificAnnotation(app, "3");
-    EXPECT_EQ(Names(), (std::vector<std::string>{
-                           "Roads_Anno_Page_1", "Roads_Anno_Page_2", "Roads_Anno_Page_9",
-                           "Roads_Anno_Page_2b", "Roads_Anno_Page_8", "Roads_Anno_Page_6",
-                           "Roads_Anno_Page_", "Roads", "Roads_Anno", "A_Anno_Page_X_Anno_Page_3"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Roads_Anno_Page_1", "Roads_Anno_Page_2",
+                                                 "Roads_Anno_Page_9", "Roads_Anno_Page_2b",
+                                                 "Roads_Anno_Page_8", "Roads_Anno_Page_6",
+                                                 "Roads_Anno_Page_", "Roads", "Roads_Anno",
+                                                 "A_Anno_Page_X_Anno_Page_3"}));
     ReNumberPageSpecificAnnotation(app, "1");
     EXPECT_EQ(Names()[1], "Roads_Anno_Page_1");
     EXPECT_EQ(Names()[3], "Roads_Anno_Page_1") << "2b counts as 2 and loses its tail";
@@ -201,8 +203,7 @@ TEST_F(PageAnnotationTest, ConvertingThreePagesMakesOneGroupPerPageWithItsOwnLab
     panel().mnuPage_Click(0);
     EXPECT_EQ(Visibility(), (std::vector<bool>{false, true, false}));
     panel().mnuPage_Click(2);
-    EXPECT_EQ(Names(),
-              (std::vector<std::string>{"Streets_Anno_Page_1", "Streets_Anno_Page_2"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Streets_Anno_Page_1", "Streets_Anno_Page_2"}));
     EXPECT_EQ(GroupTexts("Streets_Anno_Page_2"), std::vector<std::string>{"Line 3"});
 
     // Layers with page groups are offered for deletion only, and a reopened document keeps
@@ -254,13 +255,37 @@ TEST_F(PageAnnotationTest, APageThatCannotBeDrawnGetsNoGroups) {
         EXPECT_EQ(messages[i], "Could not find map in DrawPage routine!!!");
 }
 
+TEST_F(PageAnnotationTest, EachEntryOfANameConvertsEveryLayerOfThatName) {
+    auto streets = extraContent;
+    extraContent = [streets](host::testing::DocumentBuilder& b, const ComPtr<IHostDataFrame>& f) {
+        streets(b, f);
+        b.addLines(f, "more", "Streets", {{{20, 60}, {80, 60}}});
+    };
+    StartHost();
+    SeriesSetup one;
+    one.pages = {"A1"};
+    StoreAndReopen({one});
+    ui.clear();
+    ui.answerModal([](QWidget* w) {
+        auto* dialog = dynamic_cast<frmAnnotationDialog*>(w);
+        EXPECT_EQ(dialog->lstLayers->entry(0), "Streets");
+        EXPECT_EQ(dialog->lstLayers->entry(1), "Streets") << "both are listed";
+        dialog->lstLayers->item(0)->setSelected(true);
+        dialog->cmdOK->click();
+        return 0;
+    });
+    panel().mnuSeries_Click(23);
+    EXPECT_EQ(Names(), std::vector<std::string>(2, "Streets_Anno_Page_1"));
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
 TEST_F(PageAnnotationTest, ConversionRefusesANonFeatureLayer) {
     StartHost();
     auto group = host::carto::HostGroupLayer::create();
     group->setName("Group");
     CreatePageSpecificAnnotation(host->application(), group, "1");
-    EXPECT_EQ(ui.messages(),
-              std::vector<std::string>{"Warning, the following layer: 'Group' is not a feature layer"});
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                                 "Warning, the following layer: 'Group' is not a feature layer"});
     EXPECT_TRUE(Names().empty());
 }
 

@@ -131,7 +131,7 @@ TEST_F(PanelMenuTest, MenusCarryTheirEntriesAndPopUpOverTheirNodes) {
     std::vector<std::string> shown;
     PopupMenu::setPopupObserver([&](PopupMenu& menu) {
         shown.push_back(menu.menu()->title().toStdString() + ":" +
-                        (menu.count() == 25   ? menu.caption(15)
+                        (menu.count() == 25  ? menu.caption(15)
                          : menu.count() == 8 ? menu.caption(5)
                                              : ""));
     });
@@ -145,9 +145,9 @@ TEST_F(PanelMenuTest, MenusCarryTheirEntriesAndPopUpOverTheirNodes) {
     panel().mnuSeries_Click(14); // the series is disabled now
     t.press(t.pointOn(t.node(2), 60), 2);
     PopupMenu::setPopupObserver(nullptr);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Book:", "Series:Disable Series",
-                                               "Page:Disable Page", "Page:Enable Page",
-                                               "Series:Enable Series"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Book:", "Series:Disable Series", "Page:Disable Page",
+                                        "Page:Enable Page", "Series:Enable Series"}));
     EXPECT_FALSE(model::EnableSeries(firstSeries().get()));
     EXPECT_EQ(t.node(2).image(), 4);
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
@@ -452,10 +452,11 @@ TEST_F(PanelMenuTest, DeleteSeriesEmptiesBookAndTreeButKeepsGroupsAndElements) {
     EXPECT_GT(view->refreshCount(), refreshes);
     EXPECT_TRUE(Groups()->findGroup("T_Anno_Page_1"));
 
-    // Without a series the series and page entries report the missing series.
+    // Without a series the series and page entries say so.
     panel().mnuSeries_Click(2);
-    EXPECT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].rfind("mnuSeries_Click - 2 - ", 0), 0u) << ui.messages()[0];
+    panel().mnuPage_Click(0);
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>(2, "The Map Book does not contain a Map Series."));
 }
 
 TEST(FrmTagIndexField, OffersEveryFieldButGeometryAndBlobWithItsAlias) {
@@ -482,7 +483,8 @@ TEST(FrmTagIndexField, OffersEveryFieldButGeometryAndBlobWithItsAlias) {
         entries.push_back(dialog.lstFields->item(i)->text().toStdString());
         names.push_back(dialog.FieldName(i));
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"OBJECTID - OBJECTID", "Name - Street", "A - B - A - B"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"OBJECTID - OBJECTID", "Name - Street", "A - B - A - B"}));
     EXPECT_EQ(names, (std::vector<std::string>{"OBJECTID", "Name", "A - B"}));
     EXPECT_EQ(dialog.lstFields->currentRow(), 0);
     dialog.cmdOK->click();

@@ -15,8 +15,10 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -87,6 +89,28 @@ MainWindow::MainWindow(HostApplication& app)
     statusBar()->showMessage("Ready");
     app_.onStatusMessage = [this](const std::string& text) {
         statusBar()->showMessage(QString::fromStdString(text));
+    };
+    // The step progressor: its message and bar at the status bar's right end while shown.
+    auto* progressMessage = new QLabel(this);
+    progressMessage->setObjectName("progressMessage");
+    auto* progressBar = new QProgressBar(this);
+    progressBar->setObjectName("progressBar");
+    progressBar->setMaximumWidth(200);
+    statusBar()->addPermanentWidget(progressMessage);
+    statusBar()->addPermanentWidget(progressBar);
+    progressMessage->hide();
+    progressBar->hide();
+    app_.onProgress = [progressMessage, progressBar](const HostApplication::Progress& p) {
+        progressMessage->setText(QString::fromStdString(p.message));
+        progressBar->setRange(p.minimum, std::max(p.minimum, p.maximum));
+        progressBar->setValue(p.position);
+        progressMessage->setVisible(p.visible);
+        progressBar->setVisible(p.visible);
+        // Long runs let no events through: paint now.
+        if (p.visible) {
+            progressMessage->repaint();
+            progressBar->repaint();
+        }
     };
 
     // The host's own menu over the table of contents (a contents view may keep it off its

@@ -93,12 +93,13 @@ public:
                 auto place = placementOf(feature->shape(), worldPerPoint, symbol->size());
                 if (!place)
                     continue;
-                auto label = copyOf<IHostTextSymbol>(symbol);
-                label->setHorizontalAlignment(place->horizontal);
-                label->setVerticalAlignment(place->vertical);
+                // The element copies the symbol, so the layer's one copy is re-aligned for
+                // each label.
+                symbol->setHorizontalAlignment(place->horizontal);
+                symbol->setVerticalAlignment(place->vertical);
                 auto text = HostTextElement::create();
                 text.as<IHostTextElement>()->setText(value.toText());
-                text.as<IHostTextElement>()->setSymbol(label);
+                text.as<IHostTextElement>()->setSymbol(symbol);
                 text->setGeometry(place->anchor);
                 container->addElement(text, 0);
             }

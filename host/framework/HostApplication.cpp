@@ -78,32 +78,55 @@ private:
 
 class ProgressBar final : public Object<IHostProgressBar, IHostProgressRange> {
 public:
-    std::string message() const override { return message_; }
-    void setMessage(const std::string& text) override { message_ = text; }
-    int position() const override { return position_; }
-    void setPosition(int value) override {
-        position_ = std::clamp(value, min_, std::max(min_, max_));
+    std::string message() const override { return state_.message; }
+    void setMessage(const std::string& text) override {
+        state_.message = text;
+        changed();
     }
-    void step() override { setPosition(position_ + step_); }
-    bool visible() const override { return visible_; }
-    void show() override { visible_ = true; }
-    void hide() override { visible_ = false; }
-    int minRange() const override { return min_; }
-    void setMinRange(int value) override { min_ = value; }
-    int maxRange() const override { return max_; }
-    void setMaxRange(int value) override { max_ = value; }
+    int position() const override { return state_.position; }
+    void setPosition(int value) override {
+        state_.position =
+            std::clamp(value, state_.minimum, std::max(state_.minimum, state_.maximum));
+        changed();
+    }
+    void step() override { setPosition(state_.position + step_); }
+    bool visible() const override { return state_.visible; }
+    void show() override {
+        state_.visible = true;
+        changed();
+    }
+    void hide() override {
+        state_.visible = false;
+        changed();
+    }
+    int minRange() const override { return state_.minimum; }
+    void setMinRange(int value) override {
+        state_.minimum = value;
+        changed();
+    }
+    int maxRange() const override { return state_.maximum; }
+    void setMaxRange(int value) override {
+        state_.maximum = value;
+        changed();
+    }
     int stepValue() const override { return step_; }
     void setStepValue(int value) override { step_ = value; }
 
+    std::function<void(const HostApplication::Progress&)> listener;
+
 private:
-    std::string message_;
-    int position_ = 0, min_ = 0, max_ = 100, step_ = 1;
-    bool visible_ = false;
+    void changed() {
+        if (listener)
+            listener(state_);
+    }
+    HostApplication::Progress state_;
+    int step_ = 1;
 };
 
 class StatusBar final : public Object<IHostStatusBar> {
 public:
     ComPtr<IHostProgressBar> progressBar() override { return progress_; }
+    ProgressBar& progress() { return *progress_; }
     std::string message(int pane) const override {
         return pane >= 0 && pane < int(panes_.size()) ? panes_[std::size_t(pane)] : "";
     }
@@ -119,7 +142,7 @@ public:
     std::function<void(int, const std::string&)> listener;
 
 private:
-    ComPtr<IHostProgressBar> progress_ = makeObject<ProgressBar>();
+    ComPtr<ProgressBar> progress_ = makeObject<ProgressBar>();
     std::vector<std::string> panes_;
 };
 
@@ -328,6 +351,10 @@ bool HostApplication::guarded(const std::string& what, const std::function<void(
 }
 
 HostApplication::HostApplication() : object_(makeObject<Object>(this)) {
+    object_->status().progress().listener = [this](const Progress& progress) {
+        if (onProgress)
+            onProgress(progress);
+    };
     object_->status().listener = [this](int pane, const std::string& text) {
         if (pane == 0 && onStatusMessage)
             onStatusMessage(text);

@@ -92,6 +92,13 @@ public:
 
     // Called with the text of the status bar's message pane when the system sets it.
     std::function<void(const std::string& text)> onStatusMessage;
+    // The status bar's step progressor as it stands after each change the system makes.
+    struct Progress {
+        std::string message;
+        int minimum = 0, maximum = 100, position = 0;
+        bool visible = false;
+    };
+    std::function<void(const Progress& progress)> onProgress;
 
     // Polls enabled and checked of every command into its button (done on idle).
     void updateCommands();

@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -182,6 +184,29 @@ TEST_F(WindowTest, TheCurrentToolGetsTheViewsMouseInsteadOfTheHostTools) {
 }
 
 // The libraries the build registered, as the program starts them.
+TEST_F(WindowTest, TheStatusBarShowsTheStepProgressorWhileItIsShown) {
+    auto progress = app->application()->statusBar()->progressBar();
+    auto* bar = window->findChild<QProgressBar*>("progressBar");
+    auto* message = window->findChild<QLabel*>("progressMessage");
+    ASSERT_TRUE(bar && message);
+    EXPECT_FALSE(bar->isVisible());
+    progress->setMessage("Index Creation:");
+    auto range = progress.as<IHostProgressRange>();
+    range->setMinRange(0);
+    range->setMaxRange(4);
+    range->setStepValue(1);
+    progress->show();
+    progress->step();
+    progress->step();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(message->text().toStdString(), "Index Creation:");
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 2);
+    progress->hide();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(message->isVisible());
+}
+
 TEST(WindowWithExtensions, RegisteredToolbarsAndContentsTabsJoinTheWindow) {
     host::output::install();
     host::testing::ScriptedUi ui;
