@@ -215,6 +215,7 @@ void killAtStep(const char* step) {
 
 // In a child process: one session inserts into and deletes from two shapefiles, then saves;
 // the child is killed at a step of the save (or, with no step, `delayUs` after it starts).
+// At the step "editing" the edits are an edit operation, and the child dies inside it.
 void killedSave(const TempDir& dir, const char* step, int delayUs) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -225,6 +226,9 @@ void killedSave(const TempDir& dir, const char* step, int delayUs) {
         auto ws = makeWorkspace(Store::Folder, dir);
         auto edit = ws.as<IHostWorkspaceEdit>();
         edit->startEditing(false);
+        bool inOperation = step && std::strcmp(step, "editing") == 0;
+        if (inOperation)
+            edit->startEditOperation();
         for (const char* name : {"grid", "second"}) {
             auto fc = ws.as<IHostFeatureWorkspace>()->openFeatureClass(name);
             auto cursor = fc->insert(true);
@@ -237,6 +241,8 @@ void killedSave(const TempDir& dir, const char* step, int delayUs) {
             filter->setWhereClause("PAGE = 'C3'");
             fc->search(filter.get(), false)->nextFeature()->deleteRow();
         }
+        if (inOperation)
+            ::kill(::getpid(), SIGKILL);
         killStep = step;
         host::geodatabase::detail::setSaveStepHook(killAtStep);
         char go = 1;
@@ -270,8 +276,9 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
         const char* step;
         int delayUs;
         bool kept;
-    } kills[] = {{"closed", 0, false}, {"marked", 0, true}, {"dropped", 0, true},
-                 {nullptr, 0, false},  {nullptr, 2000, false}, {nullptr, 20000, false}};
+    } kills[] = {{"editing", 0, false}, {"closed", 0, false},  {"marked", 0, true},
+                 {"dropped", 0, true},  {nullptr, 0, false},    {nullptr, 2000, false},
+                 {nullptr, 20000, false}};
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step ? k.step : ("after " + std::to_string(k.delayUs) + " us").c_str());
         TempDir dir;
@@ -281,6 +288,10 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
             makeGrid(ws.get(), "second");
         }
         killedSave(dir, k.step, k.delayUs);
+        // As GDAL leaves them when a repack of deleted records is cut short.
+        if (k.step && std::strcmp(k.step, "closed") == 0)
+            for (const char* leftover : {"second_packed.shp", "second_packed.dbf"})
+                std::ofstream(dir.file(leftover)) << "partial";
         auto ws = makeWorkspace(Store::Folder, dir);
         for (auto& e : fs::directory_iterator(dir.str())) {
             std::string name = e.path().filename().string();
