@@ -67,6 +67,9 @@ ComPtr<IHostFeatureWorkspace> openWorkspace(const Json& src, const std::string& 
 // ---- layers --------------------------------------------------------------------------------
 
 Json layerToJson(const ComPtr<IHostLayer>& layer, const std::string& folder) {
+    // Nothing is written that could not be read again.
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "The layers are nested too deeply to be saved");
     Json j{{"name", layer->name()}, {"visible", layer->visible()}};
     if (auto fl = layer.as<IFeatureLayer>()) {
         j["layer"] = "feature";

@@ -280,6 +280,9 @@ ComPtr<IUnknown> symbolFromJson(const Json& j) {
 // ---- elements -------------------------------------------------------------------------
 
 Json elementToJson(const ComPtr<IHostElement>& e, const FrameIndex* frames) {
+    // Nothing is written that could not be read again.
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "The elements are nested too deeply to be saved");
     auto p = e.as<IHostElementProperties>();
     Json j{{"kind", "element"},
            {"name", p->name()},

@@ -546,6 +546,38 @@ TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
     }
 }
 
+TEST_F(DocumentFileTest, NoSaveWritesGroupsNestedDeeperThanAnOpenReads) {
+    std::string path = savedPath();
+    std::string before = readAll(path);
+    auto element = HostGroupElement::create();
+    auto outer = element;
+    for (int i = 0; i < 300; ++i) {
+        auto g = HostGroupElement::create();
+        g.as<IHostGroupElement>()->addElement(outer);
+        outer = g;
+    }
+    auto container = builder.layout().as<IHostGraphicsContainer>();
+    container->addElement(outer, 0);
+    try {
+        file()->save();
+        ADD_FAILURE() << "saved";
+    } catch (const host::Error& e) {
+        EXPECT_NE(e.description().find("nested too deeply"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(readAll(path), before);
+    container->deleteElement(outer);
+
+    ComPtr<IHostLayer> layer = HostGroupLayer::create();
+    for (int i = 0; i < 300; ++i) {
+        auto g = HostGroupLayer::create();
+        g.as<IHostGroupLayer>()->add(layer);
+        layer = g.as<IHostLayer>();
+    }
+    detail->addLayer(layer);
+    EXPECT_THROW(file()->save(), host::Error);
+    EXPECT_EQ(readAll(path), before);
+}
+
 TEST_F(DocumentFileTest, AFailingSaveLeavesTheFileAndTheDocumentIntact) {
     std::string path = savedPath();
     std::string before = readAll(path);
