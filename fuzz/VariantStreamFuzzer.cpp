@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pvfuzz::setUp();
-    auto stream = host::carto::HostVariantStream::fromBytes(std::vector<std::uint8_t>(data, data + size));
+    auto stream =
+        host::carto::HostVariantStream::fromBytes(std::vector<std::uint8_t>(data, data + size));
     auto buffer = stream.as<IHostVariantStreamBuffer>();
     try {
         while (!buffer->atEnd())

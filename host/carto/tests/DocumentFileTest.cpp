@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
-#include <csignal>
-#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,8 +360,9 @@ TEST_F(DocumentFileTest, ASaveKilledPartWayLeavesADocumentThatOpens) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status));
-        if (k.step && std::strcmp(k.step, "written") == 0)
+        if (k.step && std::strcmp(k.step, "written") == 0) {
             EXPECT_TRUE(fs::exists(path + ".tmp" + std::to_string(pid)));
+        }
 
         auto reopened = HostDocument::create();
         EXPECT_NO_THROW(reopened.as<IHostDocumentFile>()->open(path));

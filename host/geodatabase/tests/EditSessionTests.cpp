@@ -234,8 +234,8 @@ void killedSave(const TempDir& dir, const char* step, int delayUs) {
             auto cursor = fc->insert(true);
             auto buffer = fc->createFeatureBuffer();
             for (int i = 0; i < 200; ++i)
-                insertFeature(cursor.get(), buffer.get(), rect(i, i, i + 1, i + 1).get(), "NEW",
-                              i, i);
+                insertFeature(cursor.get(), buffer.get(), rect(i, i, i + 1, i + 1).get(), "NEW", i,
+                              i);
             cursor->flush();
             auto filter = host::geodatabase::createQueryFilter();
             filter->setWhereClause("PAGE = 'C3'");
@@ -260,8 +260,9 @@ void killedSave(const TempDir& dir, const char* step, int delayUs) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (step)
+    if (step) {
         EXPECT_TRUE(WIFSIGNALED(status)) << step;
+    }
 }
 
 } // namespace
@@ -276,8 +277,8 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
         const char* step;
         int delayUs;
         bool kept;
-    } kills[] = {{"editing", 0, false}, {"closed", 0, false},  {"marked", 0, true},
-                 {"dropped", 0, true},  {nullptr, 0, false},    {nullptr, 2000, false},
+    } kills[] = {{"editing", 0, false},  {"closed", 0, false}, {"marked", 0, true},
+                 {"dropped", 0, true},   {nullptr, 0, false},  {nullptr, 2000, false},
                  {nullptr, 20000, false}};
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step ? k.step : ("after " + std::to_string(k.delayUs) + " us").c_str());
@@ -304,8 +305,9 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
         auto second = search(fws->openFeatureClass("second").get(), "");
         EXPECT_EQ(first, second);
         EXPECT_TRUE(first == kNine || first == saved);
-        if (k.step)
+        if (k.step) {
             EXPECT_EQ(first, k.kept ? saved : kNine);
+        }
     }
 }
 
