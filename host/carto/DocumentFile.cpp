@@ -124,8 +124,10 @@ ComPtr<IHostLayer> layerFromJson(const Json& j, const std::string& folder) {
                 }
             }
             if (!fl->featureClass()) {
-                Json pending = src;
-                pending["path"] = resolvedPath(src, folder).string();
+                // The three keys only: the rest of a damaged source is not carried along.
+                Json pending{{"factory", at(src, "factory").get<std::string>()},
+                             {"path", resolvedPath(src, folder).string()},
+                             {"name", table}};
                 layer.as<IFeatureLayerSource>()->setUnresolvedSource(
                     pending.dump(-1, ' ', false, Json::error_handler_t::replace));
             }

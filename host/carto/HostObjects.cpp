@@ -199,6 +199,9 @@ Json symbolToJson(IUnknown* object) {
 ComPtr<IUnknown> symbolFromJson(const Json& j) {
     if (j.is_null())
         return nullptr;
+    // Symbols hold symbols (outlines, lines, fonts); only a damaged file holds them deeply.
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "Damaged object data: symbols nested too deeply");
     if (!j.is_object())
         damaged("object expected");
     std::string kind = at(j, "kind").get<std::string>();

@@ -507,13 +507,15 @@ TEST_F(DocumentFileTest, ADamagedOrForeignFileFailsClearlyAndLeavesTheDocument) 
     EXPECT_EQ(document->maps()->count(), 2);
 }
 
-TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
+TEST_F(DocumentFileTest, GroupsAndSymbolsNestedTooDeeplyFailClearly) {
     std::string good = readAll(savedPath());
-    auto nested = [](const std::string& open, const std::string& close, int levels) {
+    auto nested = [](const std::string& open, const std::string& close, int levels,
+                     const std::string& inner = "") {
         std::string s;
-        s.reserve((open.size() + close.size()) * std::size_t(levels));
+        s.reserve((open.size() + close.size()) * std::size_t(levels) + inner.size());
         for (int i = 0; i < levels; ++i)
             s += open;
+        s += inner;
         for (int i = 0; i < levels; ++i)
             s += close;
         return s;
@@ -527,10 +529,13 @@ TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
          nested(R"({"layer": "group", "name": "g", "layers": [)", "]}", 10000)},
         {"elements", "\"elements\": [\n",
          nested(R"({"element": "group", "members": [)", "]}", 10000)},
+        {"symbols", "\"elements\": [\n",
+         nested(R"({"element": "line", "symbol": )", "}", 1,
+                nested(R"({"kind": "renderer", "symbol": )", "}", 10000, "null"))},
     };
     for (const auto& c : cases) {
         std::string text = good;
-        std::size_t from = c.what == std::string("elements") ? text.find("\"layout\"") : 0;
+        std::size_t from = c.what == std::string("layers") ? 0 : text.find("\"layout\"");
         std::size_t at = text.find(c.after, from);
         ASSERT_NE(at, std::string::npos);
         text.insert(at + std::strlen(c.after), c.inserted + ",");
