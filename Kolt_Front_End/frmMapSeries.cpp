@@ -357,7 +357,10 @@ void frmMapSeries::tvwMapBook_DblClick() {
         if ((image == PageOn || image == PageOff) && m_MouseX > 1320 && m_MouseButton == 1) {
             std::int32_t index = node.tag().toInt32();
             ViewPage(m_pApp, series.get(), index);
-            ShowPageSpecificAnnotation(m_pApp, model::StartNumber(series.get()) + index);
+            std::int32_t number = 0;
+            if (__builtin_add_overflow(model::StartNumber(series.get()), index, &number))
+                throw host::Error(DISP_E_OVERFLOW, "tvwMapBook_DblClick", "Overflow");
+            ShowPageSpecificAnnotation(m_pApp, number);
         }
     } catch (...) {
         ShowError("tvwMapBook_DblClick - ", step);
@@ -377,11 +380,14 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
             TreeNode node = tree.node(i + 3);
             std::string name = node.key().substr(1);
             step = 3;
+            std::int32_t number = 0;
+            if (__builtin_add_overflow(start, i, &number))
+                throw host::Error(DISP_E_OVERFLOW, "RenumberPages", "Overflow");
             node.setTag(host::com::Variant(i));
             node.setKey("a" + name);
-            node.setText(std::to_string(start + i) + " - " + name);
+            node.setText(std::to_string(number) + " - " + name);
             step = 4;
-            model::SetPageNumber(host::com::need(page.get()), start + i);
+            model::SetPageNumber(host::com::need(page.get()), number);
         }
         tree.viewport()->update();
     } catch (...) {

@@ -142,7 +142,10 @@ std::vector<ComPtr<IOruMapPage>> ParseOutPages(const std::string& pages, IOruMap
 
         auto take = [&](int number) {
             step = 6;
-            auto page = model::Page(series, number - start);
+            std::int32_t index = 0;
+            if (__builtin_sub_overflow(number, start, &index))
+                throw host::Error(DISP_E_OVERFLOW, "ParseOutPages", "Overflow");
+            auto page = model::Page(series, index);
             if (!page)
                 throw host::Error(PV_E_SYSTEM, "ParseOutPages",
                                   "There is no page numbered " + std::to_string(number));

@@ -11,6 +11,7 @@ pkgs=(
     qt6-base-dev libgl-dev libcups2-dev
     nlohmann-json3-dev libsqlite3-dev
     libpng-dev poppler-utils ghostscript imagemagick librsvg2-bin xvfb xauth
+    clang libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -616,6 +616,30 @@ TEST_F(MapBookTest, RenumberPagesFollowsThePagesPositions) {
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
+// A start number at the top of the range: page numbers past it overflow with a message
+// instead of wrapping round.
+TEST_F(MapBookTest, PageNumbersPastTheLargestStartNumberOverflow) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    LONG start = 2147483647;
+    model::Query<IOruMapSeriesProps>(series.get())->put_StartNumber(&start);
+
+    // A double click on the text of the page "B1", at index 1.
+    panel().tvwMapBook_MouseDown(1, 0, 1500, 0);
+    panel().tvwMapBook_NodeClick(tree().node("aB1"));
+    panel().tvwMapBook_DblClick();
+    auto shown = ui.messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "ViewPage - 7 - Overflow");
+    EXPECT_EQ(shown[1], "tvwMapBook_DblClick - 3 - Overflow");
+
+    panel().RenumberPages(series.get());
+    ASSERT_EQ(ui.messages().size(), 3u);
+    EXPECT_EQ(ui.messages()[2], "RenumberPages - 3 - Overflow");
+    EXPECT_EQ(model::PageNumber(model::Page(series.get(), 0).get()), 2147483647);
+}
+
 TEST_F(MapBookTest, OnlyTheViewedPagesAnnotationGroupsShow) {
     StartHost();
     auto graphics = document()->focusMap()->defaultGraphicsLayer();

@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{1, "5-", false, {}, "ParseOutPages - 5 - "},
                       RangeCase{1, "-5", false, {}, "ParseOutPages - 5 - "},
                       RangeCase{1, "40000", false, {}, "ParseOutPages - 5 - "},
-                      RangeCase{1, "x", false, {}, "ParseOutPages - 5 - "}));
+                      RangeCase{1, "x", false, {}, "ParseOutPages - 5 - "},
+                      // A start number near the end of the range overflows, it never wraps.
+                      RangeCase{-2147483647 - 1, "1", false, {}, "ParseOutPages - 6 - Overflow"},
+                      RangeCase{-2147483000, "1000", false, {}, "ParseOutPages - 6 - Overflow"}));
 
 } // namespace
 } // namespace kolt::testing

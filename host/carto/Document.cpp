@@ -74,8 +74,8 @@ bool processAlive(long pid) {
 void removeStaleTemporaries(const fs::path& target) {
     std::string prefix = target.filename().string() + ".tmp";
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(),
-                                          ec)) {
+    for (auto& e :
+         fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
         std::string name = e.path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
             continue;

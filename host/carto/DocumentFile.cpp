@@ -67,6 +67,9 @@ ComPtr<IHostFeatureWorkspace> openWorkspace(const Json& src, const std::string& 
 // ---- layers --------------------------------------------------------------------------------
 
 Json layerToJson(const ComPtr<IHostLayer>& layer, const std::string& folder) {
+    // Nothing is written that could not be read again.
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "The layers are nested too deeply to be saved");
     Json j{{"name", layer->name()}, {"visible", layer->visible()}};
     if (auto fl = layer.as<IFeatureLayer>()) {
         j["layer"] = "feature";
@@ -121,8 +124,10 @@ ComPtr<IHostLayer> layerFromJson(const Json& j, const std::string& folder) {
                 }
             }
             if (!fl->featureClass()) {
-                Json pending = src;
-                pending["path"] = resolvedPath(src, folder).string();
+                // The three keys only: the rest of a damaged source is not carried along.
+                Json pending{{"factory", at(src, "factory").get<std::string>()},
+                             {"path", resolvedPath(src, folder).string()},
+                             {"name", table}};
                 layer.as<IFeatureLayerSource>()->setUnresolvedSource(
                     pending.dump(-1, ' ', false, Json::error_handler_t::replace));
             }

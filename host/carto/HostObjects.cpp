@@ -199,6 +199,9 @@ Json symbolToJson(IUnknown* object) {
 ComPtr<IUnknown> symbolFromJson(const Json& j) {
     if (j.is_null())
         return nullptr;
+    // Symbols hold symbols (outlines, lines, fonts); only a damaged file holds them deeply.
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "Damaged object data: symbols nested too deeply");
     if (!j.is_object())
         damaged("object expected");
     std::string kind = at(j, "kind").get<std::string>();
@@ -280,6 +283,9 @@ ComPtr<IUnknown> symbolFromJson(const Json& j) {
 // ---- elements -------------------------------------------------------------------------
 
 Json elementToJson(const ComPtr<IHostElement>& e, const FrameIndex* frames) {
+    // Nothing is written that could not be read again.
+    thread_local int depth = 0;
+    NestingGuard guard(depth, source, "The elements are nested too deeply to be saved");
     auto p = e.as<IHostElementProperties>();
     if (!p)
         fail(E_INVALIDARG, source, "The element cannot be persisted");

@@ -128,6 +128,9 @@ private:
             put<std::uint16_t>(vt);
             return;
         }
+        // Nothing is written that could not be read again.
+        thread_local int writing = 0;
+        NestingGuard guard(writing, source, tooDeep);
         ComPtr<IPersistVariant> persist;
         object->QueryInterface(IPersistVariant::iid, persist.putVoid());
         if (persist) {

@@ -685,7 +685,6 @@ DATE parseDate(std::string_view text) {
 
 namespace {
 
-
 // The value a VT_BYREF variant points at, as a plain (not owning) variant.
 bool dereference(const VARIANT& in, VARIANT& out) {
     out = VARIANT{};

@@ -452,8 +452,10 @@ template <class F> LONG change(State& s, const fs::path& file, F&& f) {
     HiveLock lock(file);
     if (!lock.held())
         return ERROR_CANTWRITE;
-    if (!readFile(file, hive))
+    if (!readFile(file, hive)) {
+        hive.loaded = false;
         return ERROR_BADDB;
+    }
     LONG status = ERROR_CANTWRITE;
     try {
         bool dirty = false;

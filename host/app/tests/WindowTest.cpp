@@ -12,6 +12,7 @@
 #include "host/framework/ScriptedUi.h"
 #include "host/framework/forms/KeyedTree.h"
 #include "host/geodatabase/Geodatabase.h"
+#include "host/geometry/Wkb.h"
 #include "host/output/Install.h"
 #include "host/registry/testing/TemporaryStore.h"
 
@@ -332,4 +333,43 @@ TEST(WindowWithExtensions, TheWizardMakesTheSamplesBookAndAPageShowsOnTheLayout)
     app.shutdown();
     EXPECT_TRUE(ui.unanswered().empty());
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// What the program saves it opens again: a multipoint kept as an element's custom property
+// and a data frame shown by a frame element inside a group.
+TEST_F(WindowTest, AMultipointAndAFrameInsideAGroupSurviveSaveAndReopen) {
+    using namespace host::carto;
+    auto inset = HostDataFrame::create();
+    inset->setName("Inset");
+    auto frameElement = HostDataFrameElement::create(inset);
+    frameElement->setGeometry(host::testing::DocumentBuilder::rectangle(0.5, 0.5, 2.5, 2.5));
+    auto marker = HostMarkerElement::create();
+    marker->setGeometry(host::geometry::newPoint(1, 1));
+    auto points = host::geometry::fromWkt("MULTIPOINT (1 2, 3 4, 5 6)");
+    marker.as<IHostElementProperties>()->setCustomProperty(
+        host::com::Variant(points.as<IUnknown>().get()));
+    auto group = HostGroupElement::create();
+    group.as<IHostGroupElement>()->addElement(frameElement);
+    group.as<IHostGroupElement>()->addElement(marker);
+    app->document()->pageLayout().as<IHostGraphicsContainer>()->addElement(group, 0);
+
+    ASSERT_TRUE(window->fileSave());
+    app->openDocument(path);
+    window->documentReplaced();
+    QApplication::processEvents();
+
+    auto back = app->document()->pageLayout().as<IHostGraphicsContainer>()->elements().back();
+    auto members = back.as<IHostGroupElement>();
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->elementCount(), 2);
+    auto frame = members->element(0).as<IHostDataFrameElement>()->dataFrame();
+    EXPECT_EQ(frame->name(), "Inset");
+    auto maps = app->document()->maps();
+    bool listed = false;
+    for (int i = 0; i < maps->count(); ++i)
+        listed = listed || host::com::sameObject(maps->item(i).get(), frame.get());
+    EXPECT_TRUE(listed);
+    auto custom = members->element(1).as<IHostElementProperties>()->customProperty();
+    EXPECT_EQ(host::geometry::toWkt(custom.toUnknown().as<IHostGeometry>().get()),
+              host::geometry::toWkt(points.get()));
 }

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
-#include <csignal>
-#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,8 +360,9 @@ TEST_F(DocumentFileTest, ASaveKilledPartWayLeavesADocumentThatOpens) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status));
-        if (k.step && std::strcmp(k.step, "written") == 0)
+        if (k.step && std::strcmp(k.step, "written") == 0) {
             EXPECT_TRUE(fs::exists(path + ".tmp" + std::to_string(pid)));
+        }
 
         auto reopened = HostDocument::create();
         EXPECT_NO_THROW(reopened.as<IHostDocumentFile>()->open(path));
@@ -506,13 +507,15 @@ TEST_F(DocumentFileTest, ADamagedOrForeignFileFailsClearlyAndLeavesTheDocument) 
     EXPECT_EQ(document->maps()->count(), 2);
 }
 
-TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
+TEST_F(DocumentFileTest, GroupsAndSymbolsNestedTooDeeplyFailClearly) {
     std::string good = readAll(savedPath());
-    auto nested = [](const std::string& open, const std::string& close, int levels) {
+    auto nested = [](const std::string& open, const std::string& close, int levels,
+                     const std::string& inner = "") {
         std::string s;
-        s.reserve((open.size() + close.size()) * std::size_t(levels));
+        s.reserve((open.size() + close.size()) * std::size_t(levels) + inner.size());
         for (int i = 0; i < levels; ++i)
             s += open;
+        s += inner;
         for (int i = 0; i < levels; ++i)
             s += close;
         return s;
@@ -526,10 +529,13 @@ TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
          nested(R"({"layer": "group", "name": "g", "layers": [)", "]}", 10000)},
         {"elements", "\"elements\": [\n",
          nested(R"({"element": "group", "members": [)", "]}", 10000)},
+        {"symbols", "\"elements\": [\n",
+         nested(R"({"element": "line", "symbol": )", "}", 1,
+                nested(R"({"kind": "renderer", "symbol": )", "}", 10000, "null"))},
     };
     for (const auto& c : cases) {
         std::string text = good;
-        std::size_t from = c.what == std::string("elements") ? text.find("\"layout\"") : 0;
+        std::size_t from = c.what == std::string("layers") ? 0 : text.find("\"layout\"");
         std::size_t at = text.find(c.after, from);
         ASSERT_NE(at, std::string::npos);
         text.insert(at + std::strlen(c.after), c.inserted + ",");
@@ -544,6 +550,38 @@ TEST_F(DocumentFileTest, GroupsNestedTooDeeplyFailClearly) {
                 << c.what << ": " << e.description();
         }
     }
+}
+
+TEST_F(DocumentFileTest, NoSaveWritesGroupsNestedDeeperThanAnOpenReads) {
+    std::string path = savedPath();
+    std::string before = readAll(path);
+    auto element = HostGroupElement::create();
+    auto outer = element;
+    for (int i = 0; i < 300; ++i) {
+        auto g = HostGroupElement::create();
+        g.as<IHostGroupElement>()->addElement(outer);
+        outer = g;
+    }
+    auto container = builder.layout().as<IHostGraphicsContainer>();
+    container->addElement(outer, 0);
+    try {
+        file()->save();
+        ADD_FAILURE() << "saved";
+    } catch (const host::Error& e) {
+        EXPECT_NE(e.description().find("nested too deeply"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(readAll(path), before);
+    container->deleteElement(outer);
+
+    ComPtr<IHostLayer> layer = HostGroupLayer::create();
+    for (int i = 0; i < 300; ++i) {
+        auto g = HostGroupLayer::create();
+        g.as<IHostGroupLayer>()->add(layer);
+        layer = g.as<IHostLayer>();
+    }
+    detail->addLayer(layer);
+    EXPECT_THROW(file()->save(), host::Error);
+    EXPECT_EQ(readAll(path), before);
 }
 
 TEST_F(DocumentFileTest, AFailingSaveLeavesTheFileAndTheDocumentIntact) {

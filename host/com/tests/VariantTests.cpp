@@ -145,8 +145,7 @@ TEST(Variant, ChangeTypeFollowsTheAutomationRules) {
         // A date no calendar holds (a damaged document) has no text.
         {"Date 3e9", [] { return Variant::date(3e9); }, VT_BSTR, DISP_E_OVERFLOW, nullptr},
         {"Date -1e6", [] { return Variant::date(-1e6); }, VT_BSTR, DISP_E_OVERFLOW, nullptr},
-        {"Date NaN", [] { return Variant::date(std::nan("")); }, VT_BSTR, DISP_E_OVERFLOW,
-         nullptr},
+        {"Date NaN", [] { return Variant::date(std::nan("")); }, VT_BSTR, DISP_E_OVERFLOW, nullptr},
         // Booleans are -1 and 0, and any non-zero number is True.
         {"True -> -1", [] { return Variant(true); }, VT_I4, S_OK, [] { return i4(-1); }},
         {"False -> 0", [] { return Variant(false); }, VT_I2, S_OK, [] { return i2(0); }},

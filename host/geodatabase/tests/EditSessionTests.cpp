@@ -215,6 +215,7 @@ void killAtStep(const char* step) {
 
 // In a child process: one session inserts into and deletes from two shapefiles, then saves;
 // the child is killed at a step of the save (or, with no step, `delayUs` after it starts).
+// At the step "editing" the edits are an edit operation, and the child dies inside it.
 void killedSave(const TemporaryFolder& dir, const char* step, int delayUs) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -225,18 +226,23 @@ void killedSave(const TemporaryFolder& dir, const char* step, int delayUs) {
         auto ws = makeWorkspace(Store::Folder, dir);
         auto edit = ws.as<IHostWorkspaceEdit>();
         edit->startEditing(false);
+        bool inOperation = step && std::strcmp(step, "editing") == 0;
+        if (inOperation)
+            edit->startEditOperation();
         for (const char* name : {"grid", "second"}) {
             auto fc = ws.as<IHostFeatureWorkspace>()->openFeatureClass(name);
             auto cursor = fc->insert(true);
             auto buffer = fc->createFeatureBuffer();
             for (int i = 0; i < 200; ++i)
-                insertFeature(cursor.get(), buffer.get(), rect(i, i, i + 1, i + 1).get(), "NEW",
-                              i, i);
+                insertFeature(cursor.get(), buffer.get(), rect(i, i, i + 1, i + 1).get(), "NEW", i,
+                              i);
             cursor->flush();
             auto filter = host::geodatabase::createQueryFilter();
             filter->setWhereClause("PAGE = 'C3'");
             fc->search(filter.get(), false)->nextFeature()->deleteRow();
         }
+        if (inOperation)
+            ::kill(::getpid(), SIGKILL);
         killStep = step;
         host::geodatabase::detail::setSaveStepHook(killAtStep);
         char go = 1;
@@ -254,8 +260,9 @@ void killedSave(const TemporaryFolder& dir, const char* step, int delayUs) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (step)
+    if (step) {
         EXPECT_TRUE(WIFSIGNALED(status)) << step;
+    }
 }
 
 } // namespace
@@ -270,8 +277,9 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
         const char* step;
         int delayUs;
         bool kept;
-    } kills[] = {{"closed", 0, false}, {"marked", 0, true}, {"dropped", 0, true},
-                 {nullptr, 0, false},  {nullptr, 2000, false}, {nullptr, 20000, false}};
+    } kills[] = {{"editing", 0, false},  {"closed", 0, false}, {"marked", 0, true},
+                 {"dropped", 0, true},   {nullptr, 0, false},  {nullptr, 2000, false},
+                 {nullptr, 20000, false}};
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step ? k.step : ("after " + std::to_string(k.delayUs) + " us").c_str());
         TemporaryFolder dir;
@@ -281,6 +289,10 @@ TEST(ShapefileSession, ASaveKilledPartWayIsAllOrNothing) {
             makeGrid(ws.get(), "second");
         }
         killedSave(dir, k.step, k.delayUs);
+        // As GDAL leaves them when a repack of deleted records is cut short.
+        if (k.step && std::strcmp(k.step, "closed") == 0)
+            for (const char* leftover : {"second_packed.shp", "second_packed.dbf"})
+                std::ofstream(dir.file(leftover)) << "partial";
         auto ws = makeWorkspace(Store::Folder, dir);
         for (auto& e : fs::directory_iterator(dir.path())) {
             std::string name = e.path().filename().string();

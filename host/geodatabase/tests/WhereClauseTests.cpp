@@ -17,8 +17,9 @@ namespace {
 // BIG (64-bit integer, 4), DAY (date, 5), SMALL (integer, 6).
 std::optional<WhereField> resolve(const std::string& n) {
     static const std::map<std::string, WhereField> fields = {
-        {"NUM", {0, true}},   {"NAME", {1, false}}, {"ODD NAME", {2, false}}, {"EMPTY", {3, true}},
-        {"BIG", {4, true}},   {"DAY", {5, true, true}}, {"SMALL", {6, true}}};
+        {"NUM", {0, true}},   {"NAME", {1, false}}, {"ODD NAME", {2, false}},
+        {"EMPTY", {3, true}}, {"BIG", {4, true}},   {"DAY", {5, true, true}},
+        {"SMALL", {6, true}}};
     std::string u;
     for (char c : n)
         u += char(std::toupper(static_cast<unsigned char>(c)));
@@ -125,9 +126,8 @@ TEST(WhereClause, DeepNestingFailsClearlyAndLongChainsEvaluate) {
             s += piece;
         return s;
     };
-    for (const std::string& text :
-         {repeated("(", 100000) + "NUM = 12" + repeated(")", 100000),
-          repeated("NOT ", 100000) + "NUM = 12"}) {
+    for (const std::string& text : {repeated("(", 100000) + "NUM = 12" + repeated(")", 100000),
+                                    repeated("NOT ", 100000) + "NUM = 12"}) {
         try {
             WhereClause::parse(text, resolve);
             ADD_FAILURE() << "accepted";

@@ -119,10 +119,14 @@ TEST(Wkb, ArcsAreDensifiedOnExportAndTheEnvelopeIsTheTrueCircle) {
 }
 
 TEST(SavedGeometry, KeepsArcsMeasuresAndKinds) {
-    std::vector<ComPtr<IHostGeometry>> shapes{
-        circle(1, 2, 3),       lRoute(),      hg::newEnvelope(1, 2, 3, 4),
-        hg::newPoint(5, 6, 7), hg::newLine(), hg::newPolygon(),
-        hg::fromWkt("MULTIPOINT (1 2, 3 4, 5 6)"), hg::fromWkt("MULTIPOINT M (1 2 3, 4 5 6)")};
+    std::vector<ComPtr<IHostGeometry>> shapes{circle(1, 2, 3),
+                                              lRoute(),
+                                              hg::newEnvelope(1, 2, 3, 4),
+                                              hg::newPoint(5, 6, 7),
+                                              hg::newLine(),
+                                              hg::newPolygon(),
+                                              hg::fromWkt("MULTIPOINT (1 2, 3 4, 5 6)"),
+                                              hg::fromWkt("MULTIPOINT M (1 2 3, 4 5 6)")};
     for (auto& g : shapes) {
         auto bytes = hg::saveGeometry(g.get());
         auto back = hg::loadGeometry(bytes.data(), bytes.size());
