@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer, UndefinedBehaviorSanitizer and
-# leak detection on, and runs the whole test suite, then every fuzz target for a short while.
+# leak detection on, runs every fuzz target for a short while, then the whole test suite (its
+# summary closes the output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,6 +15,7 @@ cmake --build "$build" -j "$(nproc)"
 # setting keeps a library built without that from failing every test that loads it.
 export ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
 # Each fuzz target for a bounded time (30 s, all at once) with clang's libFuzzer.
 bash scripts/fuzz.sh
+cd "$build"
+exec ctest --output-on-failure -j "$(nproc)" --timeout 300
