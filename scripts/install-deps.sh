@@ -8,6 +8,7 @@ pkgs=(
     qt6-base-dev libgl-dev libcups2-dev
     nlohmann-json3-dev libsqlite3-dev
     libpng-dev poppler-utils ghostscript imagemagick xvfb xauth
+    cups cups-client printer-driver-cups-pdf
 )
 missing=()
 for p in "${pkgs[@]}"; do
