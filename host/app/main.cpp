@@ -5,6 +5,7 @@
 // error, and the program ends once the document is shown (after writing the screenshot).
 #include "LayersTab.h"
 #include "MainWindow.h"
+#include "StartupSettings.h"
 #include "ViewWidget.h"
 
 #include "host/framework/HostApplication.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
         if (ui)
             ui->setOwner(&window);
         app.startup();
+        plotvane::installCurrentPrinter(app);
+        plotvane::prepareExportSettings();
         window.attach();
         if (!args.document.empty()) {
             bool opened = host::framework::HostApplication::guarded(
