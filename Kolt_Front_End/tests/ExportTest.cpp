@@ -10,6 +10,8 @@
 #include "Kolt_Front_End/modGlobals.h"
 #include "host/com/Bstr.h"
 #include "host/com/Variant.h"
+#include "host/framework/ExportPropertyPages.h"
+#include "host/framework/Handles.h"
 #include "host/output/Install.h"
 
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <filesystem>
 #include <fstream>
@@ -475,6 +478,67 @@ TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {
     EXPECT_DOUBLE_EQ(other->ConvertToPixels("Height", &Fake()), (frame.bottom - frame.top) * factor);
     EXPECT_EQ(other->ConvertToPixels("Depth", &Fake()), 0);
     other->cmdCancel_Click();
+}
+
+TEST_F(ExportRun, OptionsOkKeepsCancelRestoresAndAFormatChangeRefreshesTheEntry) {
+    host::framework::registerExportPropertyPages();
+    StoreAndReopen({SeriesSetup{}});
+    auto* dialog = Open(firstSeries().get(), nullptr);
+    Choose(dialog, "EPS");
+    auto exporter = dialog->CurrentExporter();
+    dialog->txtFilename->setText(QString::fromStdString(folder.path() + "/atlas.eps"));
+    std::int32_t pageWindow = 0;
+    auto edit = [&](int dpi, int format, bool ok) {
+        ui.answerModal([&, dpi, format, ok](QWidget* w) {
+            auto* d = dynamic_cast<frmExportPropDlg*>(w);
+            EXPECT_EQ(d->windowTitle().toStdString(), "EPS Export Properties");
+            pageWindow = d->PageWindow();
+            QWidget* page = host::framework::widget(pageWindow);
+            EXPECT_EQ(page->parentWidget(), d);
+            page->findChild<QSpinBox*>("resolution")->setValue(dpi);
+            page->findChild<QComboBox*>("format")->setCurrentIndex(format);
+            if (ok)
+                d->cmdOK_Click();
+            else
+                d->cmdCancel_Click();
+            return ok ? 1 : 0;
+        });
+        dialog->cmdOptions_Click();
+    };
+    edit(150, 1, true);
+    EXPECT_EQ(exporter->resolution(), 150);
+    EXPECT_EQ(dialog->cboSaveAsType->currentText().toStdString(), "PostScript (*.ps)");
+    EXPECT_EQ(dialog->txtFilename->text().toStdString(), folder.path() + "/atlas.ps");
+    auto stored = host::registry::Key::open(
+        HKEY_CURRENT_USER, std::string(ExportObjectsParamsKey) + "\\EPS");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->number("Resolution"), 150u);
+    // The page's window went with the dialog.
+    auto live = host::framework::liveWindowHandles();
+    EXPECT_EQ(std::find(live.begin(), live.end(), pageWindow), live.end());
+
+    edit(600, 0, false);
+    EXPECT_EQ(exporter->resolution(), 150); // what the registry holds
+    EXPECT_EQ(dialog->cboSaveAsType->currentText().toStdString(), "PostScript (*.ps)");
+
+    // Closed by its title bar: as Cancel.
+    ui.answerModal([&](QWidget* w) {
+        QWidget* page = host::framework::widget(dynamic_cast<frmExportPropDlg*>(w)->PageWindow());
+        page->findChild<QSpinBox*>("resolution")->setValue(72);
+        w->hide();
+        return -1;
+    });
+    dialog->cmdOptions_Click();
+    EXPECT_EQ(exporter->resolution(), 150);
+    EXPECT_TRUE(ui.messages().empty());
+
+    // The fake exporter has no property page: the box, and the dialog goes on.
+    Choose(dialog, "Fake");
+    dialog->cmdOptions_Click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("cmdOptions_Click - 0 - ", 0), 0u) << ui.messages()[0];
+    dialog->cmdCancel_Click();
+    host::framework::unregisterExportPropertyPages();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "StartupSettings.h"
 #include "ViewWidget.h"
 
+#include "host/framework/ExportPropertyPages.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/QtUiService.h"
 #include "host/output/Install.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     if (!unattended)
         ui = std::make_unique<host::framework::QtUiService>();
     host::output::install();
+    host::framework::registerExportPropertyPages();
 
     int status = 0;
     {

@@ -86,7 +86,7 @@ private:
 // kind answers (IHostOutputQuality, IHostExporterFormats).
 template <class Core, class... Extra>
 class HostExporterObject : public com::ComObject<com::NoModule, IHostExporter, IHostSettingsStore,
-                                                 IHostExporterEnd, Extra...>,
+                                                 IHostExporterEnd, IHostExporterOptions, Extra...>,
                            public Core {
 public:
     std::string name() const override { return Core::exporterName(); }
@@ -106,6 +106,12 @@ public:
     void finishAll() override { Core::drop(); }
     void restoreSettings(const std::string& keyPath) override { Core::restore(keyPath); }
     void storeSettings(const std::string& keyPath) override { Core::store(keyPath); }
+    std::int32_t optionValue(const std::string& name) const override {
+        return Core::option(name);
+    }
+    void setOptionValue(const std::string& name, std::int32_t value) override {
+        Core::option(name, value);
+    }
 };
 
 } // namespace host::output
