@@ -80,6 +80,9 @@ std::string rasterized(const std::string& file, const std::string& folder) {
         command = "gs -q -dSAFER -dNOPAUSE -dBATCH " +
                   std::string(ext == ".eps" ? "-dEPSCrop " : "") +
                   "-sDEVICE=png16m -r72 -sOutputFile='" + out + "' '" + file + "'";
+    else if (ext == ".svg" && run("command -v rsvg-convert > /dev/null 2>&1") == 0)
+        // One point to one pixel; ImageMagick hands SVG to this renderer too when it has it.
+        command = "rsvg-convert -d 72 -p 72 -b white -f png -o '" + out + "' '" + file + "'";
     else if (ext == ".svg")
         // ImageMagick's own renderer maps one point to one pixel at 96.
         command = "convert -density 96 'svg:" + file + "' 'PNG24:" + out + "'";
