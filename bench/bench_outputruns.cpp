@@ -131,7 +131,7 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
     int written = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
         written += e.path().extension() == ext;
-    if (written != std::min(pages, int(book.pages.size())) - 0 && written == 0)
+    if (written == 0)
         std::fprintf(stderr, "the run wrote no page\n");
 
     // The same pages drawn and exported one by one.
