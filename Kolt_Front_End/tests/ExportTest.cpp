@@ -236,15 +236,23 @@ TEST_F(ExportRun, OpenersSetTheRangeChoicesByMaterial) {
 
 TEST_F(ExportRun, ExportersInPriorityOrderTheRememberedOneSelected) {
     StoreAndReopen({SeriesSetup{}});
+    FakeExporterSetup unfiltered;
+    unfiltered.name = "Unfiltered";
+    unfiltered.filter = "";
+    unfiltered.priority = 450;
+    fakes.add(unfiltered);
     auto* dialog = Open(firstSeries().get(), nullptr);
-    // The fake (900) first, then the host's six by priority.
+    // The fake (900) first, then the host's six by priority; one without a filter is listed
+    // but has no entry.
     std::vector<std::string> keys = dialog->ExporterKeys();
-    EXPECT_EQ(keys, (std::vector<std::string>{"900", "600", "500", "400", "300", "200", "100"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"900", "600", "500", "450", "400", "300", "200",
+                                              "100"}));
     ASSERT_EQ(dialog->cboSaveAsType->count(), 7);
     EXPECT_EQ(dialog->cboSaveAsType->itemText(0).toStdString(), "Fake file (*.fke)");
     EXPECT_EQ(dialog->cboSaveAsType->itemData(1).toInt(), 600);
     EXPECT_EQ(dialog->cboSaveAsType->currentIndex(), 0); // nothing remembered
-    EXPECT_EQ(Fake().calls.front(), "restore Software\\VEXO\\Export\\ExportObjectsParams");
+    EXPECT_EQ(fakes.made.front()->calls.front(),
+              "restore Software\\VEXO\\Export\\ExportObjectsParams");
     // No working folder: the separator, then the document's root name.
     EXPECT_EQ(dialog->txtFilename->text().toStdString(), "/book.fke");
     dialog->cmdCancel_Click();
@@ -427,6 +435,24 @@ TEST_F(ExportRun, AFailureWhileDrawingDropsTheJobAndKeepsTheDialog) {
     EXPECT_TRUE(alive);
     EXPECT_TRUE(panel().ExportFrame()->visible());
     dialog->cmdCancel_Click();
+}
+
+TEST_F(ExportRun, APageTheExporterCannotBeSetUpForIsSkipped) {
+    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    FakeExporterSetup refusing;
+    refusing.name = "Refusing";
+    refusing.filter = "Refusing (*.ref)|*.ref";
+    refusing.priority = 950;
+    refusing.refuseBounds = true;
+    fakes.add(refusing);
+    ResetDates(firstSeries().get());
+    auto* dialog = Open(firstSeries().get(), nullptr);
+    dialog->txtFilename->setText(QString::fromStdString(folder.file("book.ref")));
+    dialog->cmdExport_Click();
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>(2, "SetupToExport - 7 - Bad bounds")));
+    EXPECT_TRUE(FakeFiles().empty());
+    EXPECT_EQ(Dates(firstSeries().get()), (std::vector<DATE>(2, NeverOutput)));
+    EXPECT_FALSE(panel().ExportFrame()->visible()); // the run itself completed
 }
 
 TEST_F(ExportRun, ButtonsDoNothingWhileTheRunLetsMessagesThrough) {
