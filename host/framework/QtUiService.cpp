@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -212,6 +213,14 @@ std::optional<host::ui::FileChoice> QtUiService::openFileName(const host::ui::Fi
         return std::nullopt;
     return host::ui::FileChoice{d.selectedFiles().front().toStdString(),
                                 int(filters.indexOf(d.selectedNameFilter())) + 1};
+}
+
+void QtUiService::waitForEvents() {
+    // The timer wakes the wait when nothing else comes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(100);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void QtUiService::processEvents() {

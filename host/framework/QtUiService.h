@@ -28,6 +28,7 @@ public:
     std::optional<host::ui::FileChoice> saveFileName(const host::ui::FileDialog& request) override;
     std::optional<host::ui::FileChoice> openFileName(const host::ui::FileDialog& request) override;
     void processEvents() override;
+    void waitForEvents() override;
     void setScreenPointer(int code) override;
     host::ui::Date today() override;
 
