@@ -272,6 +272,29 @@ TEST_F(ExportRun, ExportersInPriorityOrderTheRememberedOneSelected) {
     dialog->cmdCancel_Click();
 }
 
+TEST_F(ExportRun, BrowseProposesTheNameAndTakesTheChosenPath) {
+    StoreAndReopen({SeriesSetup{}});
+    auto* dialog = Open(firstSeries().get(), nullptr);
+    Choose(dialog, "PNG");
+    ui.answerFile(host::ui::FileChoice{folder.path() + "/chosen.jpg", 6});
+    dialog->cmdBrowse_Click();
+    const auto save = ui.calls().back();
+    EXPECT_EQ(save.kind, "save");
+    EXPECT_EQ(save.title, "Export");
+    EXPECT_EQ(save.text, "book.png"); // the proposed name: root name and extension
+    EXPECT_TRUE(panel().ExportFrame()->visible());
+    // The file type picked in the dialog is not read back.
+    EXPECT_EQ(dialog->txtFilename->text().toStdString(), folder.path() + "/chosen.jpg");
+    EXPECT_EQ(dialog->RootName(), "chosen");
+    EXPECT_EQ(dialog->Extension(), ".png");
+    // Cancelled: the name stays.
+    ui.answerFile(std::nullopt);
+    dialog->cmdBrowse_Click();
+    EXPECT_EQ(dialog->txtFilename->text().toStdString(), folder.path() + "/chosen.jpg");
+    EXPECT_TRUE(panel().ExportFrame()->visible());
+    dialog->cmdCancel_Click();
+}
+
 TEST_F(ExportRun, SamePriorityTwiceOrNoFilterFailsTheOpening) {
     StoreAndReopen({SeriesSetup{}});
     FakeExporterSetup twin;
