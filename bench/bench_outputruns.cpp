@@ -107,7 +107,13 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
     std::string dir = book.folder.path();
     LONG first = 1; // the pages are numbered from 1
     query<IOruMapSeriesProps>(book.series.get())->put_StartNumber(&first);
-    book.draw(book.pages[0].get()); // warm the caches once
+    // Warm the caches and the encoder once, so neither side pays for first use.
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    auto exporter = std::string(kind) == "png" ? host::output::createPngExporter()
+                                               : host::output::createPdfExporter();
+    std::string ext = std::string(".") + kind;
+    book.draw(book.pages[0].get());
+    host::output::exportLayout(view.get(), exporter.get(), dir + "/warm" + ext, kDpi);
 
     auto* dialog = new kolt::frmExport;
     dialog->Application = app;
@@ -117,7 +123,6 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
         if (dialog->cboSaveAsType->itemText(i).toLower().contains(kind))
             dialog->cboSaveAsType->setCurrentIndex(i);
     dialog->CurrentExporter()->setResolution(kDpi);
-    std::string ext = std::string(".") + kind;
     dialog->txtFilename->setText(QString::fromStdString(dir + "/run" + ext));
     dialog->optPages->setChecked(true);
     dialog->txtPages->setText(QString::fromStdString("1-" + std::to_string(pages)));
@@ -135,16 +140,15 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
         std::fprintf(stderr, "the run wrote no page\n");
 
     // The same pages drawn and exported one by one.
-    auto exporter = std::string(kind) == "png" ? host::output::createPngExporter()
-                                               : host::output::createPdfExporter();
-    auto view = book.doc->pageLayout().as<IHostActiveView>();
     double drawing = 0, exporting = 0;
     for (int i = 0; i < pages; ++i) {
         auto t = Clock::now();
         book.draw(book.pages[std::size_t(i)].get());
         drawing += seconds(t);
         t = Clock::now();
-        host::output::exportLayout(view.get(), exporter.get(), dir + "/ref" + ext, kDpi);
+        // A file of its own for each page, as the run writes them.
+        host::output::exportLayout(view.get(), exporter.get(),
+                                   dir + "/ref_" + std::to_string(i) + ext, kDpi);
         exporting += seconds(t);
     }
     double sum = drawing + exporting;
