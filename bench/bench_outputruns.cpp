@@ -2,9 +2,9 @@
 //
 // Export: the dialog's run over books of the benchmark town of 100 and 1,024 pages (10 x 10
 // and 32 x 32 tiles) to PNG and PDF at 150 dpi, against the sum, measured in the same run,
-// of DrawPage and one page export through the page-export seam for each page. Printed: both
-// times, their ratio, and the resident memory the run added, so its growth from 100 to
-// 1,024 pages can be read.
+// of DrawPage and one page export through the page-export seam for each page (the mean of a
+// pass before and one after the run). Printed: both times, their ratio, and the resident
+// memory the run added, so its growth from 100 to 1,024 pages can be read.
 // Tiling: one A0 page printed into PostScript files on A4 sheets (tile mapping) against the
 // number of tiles times one whole-page PostScript draw at the printer's resolution.
 //
@@ -127,6 +127,22 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
     dialog->optPages->setChecked(true);
     dialog->txtPages->setText(QString::fromStdString("1-" + std::to_string(pages)));
     dialog->chkDisabled->setChecked(false);
+    // The same pages drawn and exported one by one, before and after the run, so that
+    // neither side is the one that meets the pages' texts and files first.
+    double drawing = 0, exporting = 0;
+    auto reference = [&](const char* tag) {
+        for (int i = 0; i < pages; ++i) {
+            auto t = Clock::now();
+            book.draw(book.pages[std::size_t(i)].get());
+            drawing += seconds(t);
+            t = Clock::now();
+            // A file of its own for each page, as the run writes them.
+            host::output::exportLayout(view.get(), exporter.get(),
+                                       dir + "/" + tag + std::to_string(i) + ext, kDpi);
+            exporting += seconds(t);
+        }
+    };
+    reference("before_");
     long rssBefore = residentKiB();
     auto start = Clock::now();
     dialog->cmdExport_Click();
@@ -135,26 +151,17 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
     long rssAfter = residentKiB();
     int written = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
-        written += e.path().extension() == ext;
+        written += e.path().filename().string().rfind("run_", 0) == 0;
     if (written == 0)
         std::fprintf(stderr, "the run wrote no page\n");
-
-    // The same pages drawn and exported one by one.
-    double drawing = 0, exporting = 0;
-    for (int i = 0; i < pages; ++i) {
-        auto t = Clock::now();
-        book.draw(book.pages[std::size_t(i)].get());
-        drawing += seconds(t);
-        t = Clock::now();
-        // A file of its own for each page, as the run writes them.
-        host::output::exportLayout(view.get(), exporter.get(),
-                                   dir + "/ref_" + std::to_string(i) + ext, kDpi);
-        exporting += seconds(t);
-    }
+    reference("after_");
+    drawing /= 2;
+    exporting /= 2;
     double sum = drawing + exporting;
     std::printf("%4d pages to %s: run %.2f s; DrawPage %.2f s + export %.2f s = %.2f s; "
                 "run / sum = %.3f; the run added %ld KiB resident\n",
                 pages, kind, run, drawing, exporting, sum, run / sum, rssAfter - rssBefore);
+    std::fflush(stdout);
 }
 
 void tilingRun(Model& model, int limit) {
@@ -196,6 +203,7 @@ void tilingRun(Model& model, int limit) {
     std::printf("A0 on A4, %d tiles: run %.2f s; one whole-page draw %.3f s; "
                 "run / (tiles x whole) = %.3f\n",
                 tiles, run, whole, run / (tiles * whole));
+    std::fflush(stdout);
 }
 
 } // namespace

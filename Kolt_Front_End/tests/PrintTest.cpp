@@ -237,21 +237,27 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
             EXPECT_EQ(ui.messages()[0].rfind("CheckNumberOfPages - 3 - ", 0), 0u);
     }
 
-    // Tile 2 of a letter page on letter paper: the right strip, device frame the sheet.
-    page->setPageToPrinterMapping(host::carto::mappingTile);
+    // A letter page on letter paper (8 x 10.5 inches printable at 300 dpi): tiles in rows
+    // from the top-left, the whole page scaled onto one sheet, or its top-left part.
     struct Geometry {
+        int mapping;
         bool zeroOrigin;
         int orientation;
         int tile;
         host::carto::DeviceRect rect;
         double xMin, xMax;
     } cases[] = {
-        {false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
-        {false, 1, 2, {75, 75, 225, 3225}, 8, 8.5},
-        {true, 1, 2, {0, 0, 150, 3150}, 8, 8.5},
-        {false, 2, 1, {75, 75, 3225, 2475}, 0, 10.5},
+        {host::carto::mappingTile, false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
+        {host::carto::mappingTile, false, 1, 2, {75, 75, 225, 3225}, 8, 8.5},
+        {host::carto::mappingTile, true, 1, 2, {0, 0, 150, 3150}, 8, 8.5},
+        {host::carto::mappingTile, false, 2, 1, {75, 75, 3225, 2475}, 0, 10.5},
+        {host::carto::mappingScale, false, 1, 1, {75, 75, 2475, 3181}, 0, 8.5},
+        {host::carto::mappingScale, false, 2, 1, {75, 75, 3181, 2475}, 0, 11},
+        {host::carto::mappingProceed, false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
+        {host::carto::mappingProceed, true, 2, 1, {0, 0, 3150, 2400}, 0, 10.5},
     };
     for (const Geometry& g : cases) {
+        page->setPageToPrinterMapping(g.mapping);
         printer->kinds.zeroOrigin = g.zeroOrigin;
         printer->fakePaper->paperOrientation = g.orientation;
         page->setOrientation(g.orientation);
