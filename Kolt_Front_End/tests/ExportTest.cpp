@@ -377,6 +377,24 @@ TEST_F(ExportRun, OnePageWhateverItsSwitchAndABookOfTwoSeries) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+TEST_F(ExportRun, TheRunRaisesThePageEffectFlagsOfEachSeriesEvenWithoutPages) {
+    SeriesSetup effects;
+    effects.pages = {"A1"};
+    effects.enabled = {false};
+    effects.clipData = 2;
+    effects.rotateFrame = true;
+    effects.labelNeighbors = true;
+    StoreAndReopen({SeriesSetup{{"B1"}}, effects});
+    g_bClipApplied = g_bRotationApplied = g_bLabelsApplied = false;
+    auto* dialog = Open(nullptr, ComPtr<IUnknown>(book().get()));
+    dialog->txtFilename->setText(QString::fromStdString(folder.file("book.fke")));
+    dialog->cmdExport_Click();
+    EXPECT_EQ(FakeFiles(), (std::vector<std::string>{"book_series_0_B1.fke"}));
+    EXPECT_TRUE(g_bClipApplied);
+    EXPECT_TRUE(g_bRotationApplied);
+    EXPECT_TRUE(g_bLabelsApplied);
+}
+
 TEST_F(ExportRun, AnEmptyPageListEndsQuietlyWithTheDialogOpen) {
     StoreAndReopen({SeriesSetup{}});
     auto* dialog = Open(firstSeries().get(), nullptr);

@@ -5,6 +5,7 @@
 #include "Kolt_Front_End/frmExport.h"
 #include "Kolt_Front_End/frmPrint.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
+#include "Kolt_Front_End/modGlobals.h"
 #include "host/carto/codes.h"
 #include "host/com/Bstr.h"
 #include "host/com/Variant.h"
@@ -328,7 +329,9 @@ TEST_F(PrintRun, PagesTilesAndCopiesReachThePrinter) {
 }
 
 TEST_F(PrintRun, OnePageEvenDisabledAndEveryPageOfTheBook) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}, {true, false}}, SeriesSetup{{"C1"}}});
+    SeriesSetup labelled{{"C1"}};
+    labelled.labelNeighbors = true;
+    StoreAndReopen({SeriesSetup{{"A1", "B1"}, {true, false}}, labelled});
     auto series = firstSeries();
     auto* dialog = Open(series.get(), ComPtr<IUnknown>(model::Page(series.get(), 1).get()));
     dialog->cmdOK_Click();
@@ -339,6 +342,8 @@ TEST_F(PrintRun, OnePageEvenDisabledAndEveryPageOfTheBook) {
     dialog->optPrintPages->setChecked(true); // not read for the book
     dialog->cmdOK_Click();
     EXPECT_EQ(printer->sheets.size(), 2u); // A1 and C1
+    EXPECT_TRUE(g_bLabelsApplied); // from the second series' options
+    EXPECT_FALSE(g_bClipApplied);
     EXPECT_TRUE(ui.messages().empty());
 }
 
