@@ -9,31 +9,37 @@ cmake -S . -B "$build" -DPV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build" -j "$(nproc)"
 
 # A CUPS scheduler with a cups-pdf queue as its default, for the printer test: started when
-# none answers; the queue's PDF files go into a temporary folder.
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-if command -v cupsd > /dev/null 2>&1 && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
-    export PV_CUPS_PDF_DIR=${PV_CUPS_PDF_DIR:-/tmp/plotvane-cups-pdf}
-    export PV_CUPS_QUEUE=${PV_CUPS_QUEUE:-PlotvanePDF}
-    $SUDO mkdir -p "$PV_CUPS_PDF_DIR"
-    $SUDO chmod 1777 "$PV_CUPS_PDF_DIR"
-    conf=/etc/cups/cups-pdf.conf
-    if [ -f "$conf" ] && ! grep -qx "Out $PV_CUPS_PDF_DIR" "$conf"; then
-        $SUDO sed -i -e "s|^#*Out .*|Out $PV_CUPS_PDF_DIR|" \
-            -e "s|^#*AnonDirName .*|AnonDirName $PV_CUPS_PDF_DIR|" "$conf"
+# none answers; the queue's PDF files go into a temporary folder. Without the rights to set
+# it up the printer test skips (and fails under CI).
+setup_cups() {
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo > /dev/null 2>&1 || return 1
+        sudo="sudo"
+    fi
+    command -v cupsd > /dev/null 2>&1 || return 1
+    local ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd conf=/etc/cups/cups-pdf.conf
+    [ -f "$ppd" ] || return 1
+    local out=${PV_CUPS_PDF_DIR:-/tmp/plotvane-cups-pdf} queue=${PV_CUPS_QUEUE:-PlotvanePDF}
+    $sudo mkdir -p "$out" && $sudo chmod 1777 "$out" || return 1
+    if [ -f "$conf" ] && ! grep -qx "Out $out" "$conf"; then
+        $sudo sed -i -e "s|^#*Out .*|Out $out|" -e "s|^#*AnonDirName .*|AnonDirName $out|" \
+            "$conf" || return 1
     fi
     if ! lpstat -r 2> /dev/null | grep -q "is running"; then
-        $SUDO cupsd
+        $sudo cupsd || return 1
         for _ in $(seq 1 50); do
             lpstat -r 2> /dev/null | grep -q "is running" && break
             sleep 0.2
         done
     fi
-    if ! lpstat -p "$PV_CUPS_QUEUE" > /dev/null 2>&1; then
-        $SUDO lpadmin -p "$PV_CUPS_QUEUE" -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+    if ! lpstat -p "$queue" > /dev/null 2>&1; then
+        $sudo lpadmin -p "$queue" -v cups-pdf:/ -E -P "$ppd" || return 1
     fi
-    $SUDO lpadmin -d "$PV_CUPS_QUEUE"
-fi
+    $sudo lpadmin -d "$queue" || return 1
+    export PV_CUPS_PDF_DIR=$out PV_CUPS_QUEUE=$queue
+}
+setup_cups || echo "note: no CUPS scheduler with a cups-pdf queue for the printer test" >&2
 
 export ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
