@@ -309,7 +309,7 @@ TEST_F(ExportRun, SamePriorityTwiceOrNoFilterFailsTheOpening) {
 }
 
 TEST_F(ExportRun, SeriesPagesGetTheirFilesAndDates) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1", "C1"}, {true, false, true}}});
+    StoreAndReopen({Named({"A1", "B1", "C1"}, {true, false, true})});
     auto series = firstSeries();
     struct Case {
         const char* what;
@@ -349,7 +349,7 @@ TEST_F(ExportRun, SeriesPagesGetTheirFilesAndDates) {
 }
 
 TEST_F(ExportRun, OnePageWhateverItsSwitchAndABookOfTwoSeries) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}, {true, false}}, SeriesSetup{{"C1"}}});
+    StoreAndReopen({Named({"A1", "B1"}, {true, false}), Named({"C1"})});
     auto series = firstSeries();
     auto page = model::Page(series.get(), 1); // disabled
     auto* dialog = Open(series.get(), ComPtr<IUnknown>(page.get()));
@@ -384,7 +384,7 @@ TEST_F(ExportRun, TheRunRaisesThePageEffectFlagsOfEachSeriesEvenWithoutPages) {
     effects.clipData = 2;
     effects.rotateFrame = true;
     effects.labelNeighbors = true;
-    StoreAndReopen({SeriesSetup{{"B1"}}, effects});
+    StoreAndReopen({Named({"B1"}), effects});
     g_bClipApplied = g_bRotationApplied = g_bLabelsApplied = false;
     auto* dialog = Open(nullptr, ComPtr<IUnknown>(book().get()));
     dialog->txtFilename->setText(QString::fromStdString(folder.file("book.fke")));
@@ -411,7 +411,7 @@ TEST_F(ExportRun, AnEmptyPageListEndsQuietlyWithTheDialogOpen) {
 }
 
 TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
-    StoreAndReopen({SeriesSetup{{"A1", "a/b"}}});
+    StoreAndReopen({Named({"A1", "a/b"})});
     auto key = host::registry::Key::create(HKEY_CURRENT_USER, ExportDlgKey);
     key->setText("LastExporter", "PDF");
     auto* dialog = Open(firstSeries().get(), nullptr);
@@ -436,7 +436,7 @@ TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
 }
 
 TEST_F(ExportRun, FailedPagesAreNeitherWrittenNorStamped) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    StoreAndReopen({Named({"A1", "B1"})});
     auto series = firstSeries();
     // A series whose frame is gone: each page's drawing fails with its box.
     std::string name = "Gone";
@@ -453,7 +453,7 @@ TEST_F(ExportRun, FailedPagesAreNeitherWrittenNorStamped) {
 }
 
 TEST_F(ExportRun, AFailureWhileDrawingDropsTheJobAndKeepsTheDialog) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    StoreAndReopen({Named({"A1", "B1"})});
     FakeExporterSetup broken;
     broken.name = "Broken";
     broken.filter = "Broken (*.brk)|*.brk";
@@ -479,7 +479,7 @@ TEST_F(ExportRun, AFailureWhileDrawingDropsTheJobAndKeepsTheDialog) {
 }
 
 TEST_F(ExportRun, APageTheExporterCannotBeSetUpForIsSkipped) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    StoreAndReopen({Named({"A1", "B1"})});
     FakeExporterSetup refusing;
     refusing.name = "Refusing";
     refusing.filter = "Refusing (*.ref)|*.ref";
@@ -519,7 +519,7 @@ TEST_F(ExportRun, ButtonsDoNothingWhileTheRunLetsMessagesThrough) {
 }
 
 TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {
-    StoreAndReopen({SeriesSetup{{"A1"}}});
+    StoreAndReopen({Named({"A1"})});
     auto layoutQuality = document()->pageLayout().as<IHostActiveView>()->screenDisplay().as<IHostOutputQuality>();
     auto frameQuality = detail().as<IHostActiveView>()->screenDisplay().as<IHostOutputQuality>();
     ASSERT_TRUE(layoutQuality && frameQuality);

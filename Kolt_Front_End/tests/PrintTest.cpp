@@ -234,8 +234,9 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
         dialog->CheckNumberOfPages(page.get(), printer.get(), count);
         EXPECT_EQ(count, c.count) << c.to;
         EXPECT_EQ(int(ui.messages().size()), c.boxes) << c.to;
-        if (c.boxes)
+        if (c.boxes) {
             EXPECT_EQ(ui.messages()[0].rfind("CheckNumberOfPages - 3 - ", 0), 0u);
+        }
     }
 
     // A letter page on letter paper (8 x 10.5 inches printable at 300 dpi): tiles in rows
@@ -279,7 +280,7 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
 }
 
 TEST_F(PrintRun, PagesTilesAndCopiesReachThePrinter) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1", "C1"}, {true, false, true}}});
+    StoreAndReopen({Named({"A1", "B1", "C1"}, {true, false, true})});
     auto series = firstSeries();
     struct Case {
         const char* what;
@@ -329,9 +330,9 @@ TEST_F(PrintRun, PagesTilesAndCopiesReachThePrinter) {
 }
 
 TEST_F(PrintRun, OnePageEvenDisabledAndEveryPageOfTheBook) {
-    SeriesSetup labelled{{"C1"}};
+    SeriesSetup labelled = Named({"C1"});
     labelled.labelNeighbors = true;
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}, {true, false}}, labelled});
+    StoreAndReopen({Named({"A1", "B1"}, {true, false}), labelled});
     auto series = firstSeries();
     auto* dialog = Open(series.get(), ComPtr<IUnknown>(model::Page(series.get(), 1).get()));
     dialog->cmdOK_Click();
@@ -348,7 +349,7 @@ TEST_F(PrintRun, OnePageEvenDisabledAndEveryPageOfTheBook) {
 }
 
 TEST_F(PrintRun, PrintToFileWritesAFilePerPageAndTile) {
-    StoreAndReopen({SeriesSetup{{"A1", "a/b"}}});
+    StoreAndReopen({Named({"A1", "a/b"})});
     auto file = host::output::createPostScriptFilePrinter();
     SetPrinter(file);
     fs::create_directories(folder.file("maps.v2"));
@@ -390,7 +391,7 @@ TEST_F(PrintRun, PrintToFileWritesAFilePerPageAndTile) {
 }
 
 TEST_F(PrintRun, EarlyStopsAndFailuresShowTheDialogAgain) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    StoreAndReopen({Named({"A1", "B1"})});
     auto series = firstSeries();
     printer->kinds.file = true;
     auto* dialog = Open(series.get(), nullptr);

@@ -108,8 +108,9 @@ TEST(CurrentPrinter, TheSavedChoiceElseTheDefaultQueueElseTheFilePrinter) {
     auto first = currentPrinter();
     ASSERT_TRUE(first);
     auto queues = cupsQueues();
-    if (queues.empty())
+    if (queues.empty()) {
         EXPECT_EQ(first->name(), FilePrinterName);
+    }
     auto file = createPostScriptFilePrinter();
     rememberPrinter(file.get());
     EXPECT_EQ(currentPrinter()->name(), FilePrinterName);
