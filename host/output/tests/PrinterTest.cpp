@@ -158,6 +158,24 @@ TEST(CupsPrinter, TwoSheetsBecomeTwoPdfFiles) {
     while (count() < before + 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_EQ(count(), before + 2);
+
+    // A queue that is gone refuses the job at the finish, and its spool file goes.
+    auto spools = [] {
+        int n = 0;
+        for (auto& e : fs::directory_iterator("/tmp"))
+            n += e.path().filename().string().rfind("plotvane-print-", 0) == 0;
+        return n;
+    };
+    int spooled = spools();
+    auto gone = createCupsPrinter("PlotvaneQueueThatIsGone");
+    drawSomething(gone->startPrinting(frame, 0));
+    try {
+        gone->finishPrinting();
+        ADD_FAILURE() << "a gone queue took the job";
+    } catch (const host::Error& e) {
+        EXPECT_NE(e.description().find("PlotvaneQueueThatIsGone"), std::string::npos);
+    }
+    EXPECT_EQ(spools(), spooled);
     EXPECT_TRUE(liveDeviceContexts().empty());
 }
 
