@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -130,12 +131,20 @@ frmExport::frmExport()
                              cboSaveAsType_Click();
                      });
     QObject::connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
+    txtFilename->installEventFilter(this);
 
     // Form load.
     chkDisabled->setChecked(true);
 }
 
 frmExport::~frmExport() = default;
+
+bool frmExport::eventFilter(QObject* watched, QEvent* event) {
+    // The file name box selects its whole text when it gets the focus.
+    if (watched == txtFilename && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, txtFilename, [box = txtFilename] { box->selectAll(); });
+    return OutputForm::eventFilter(watched, event);
+}
 
 std::vector<std::string> frmExport::ExporterKeys() const {
     std::vector<std::string> keys;

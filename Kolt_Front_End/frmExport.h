@@ -96,6 +96,9 @@ public:
     const std::string& Extension() const { return m_sExtension; }
     std::vector<std::string> ExporterKeys() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SelectExporter();
     bool CheckForValidPath(const std::string& path);

@@ -232,7 +232,7 @@ void frmPrint::cmdSetup_Click() {
         bool visible = false;
         do {
             visible = app->isDialogVisible(host::framework::DialogPageAndPrintSetup);
-            host::ui::service().processEvents();
+            host::ui::service().waitForEvents();
         } while (visible);
         step = 5;
         auto printer = model::Query<IHostApplicationOutput>(app.get())->printer();

@@ -12,6 +12,7 @@ pkgs=(
     nlohmann-json3-dev libsqlite3-dev
     libpng-dev poppler-utils ghostscript imagemagick librsvg2-bin xvfb xauth
     clang libclang-rt-14-dev
+    cups cups-client printer-driver-cups-pdf
 )
 missing=()
 for p in "${pkgs[@]}"; do

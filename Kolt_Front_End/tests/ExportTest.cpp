@@ -10,6 +10,8 @@
 #include "Kolt_Front_End/modGlobals.h"
 #include "host/com/Bstr.h"
 #include "host/com/Variant.h"
+#include "host/framework/ExportPropertyPages.h"
+#include "host/framework/Handles.h"
 #include "host/output/Install.h"
 
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <filesystem>
 #include <fstream>
@@ -233,15 +236,23 @@ TEST_F(ExportRun, OpenersSetTheRangeChoicesByMaterial) {
 
 TEST_F(ExportRun, ExportersInPriorityOrderTheRememberedOneSelected) {
     StoreAndReopen({SeriesSetup{}});
+    FakeExporterSetup unfiltered;
+    unfiltered.name = "Unfiltered";
+    unfiltered.filter = "";
+    unfiltered.priority = 450;
+    fakes.add(unfiltered);
     auto* dialog = Open(firstSeries().get(), nullptr);
-    // The fake (900) first, then the host's six by priority.
+    // The fake (900) first, then the host's six by priority; one without a filter is listed
+    // but has no entry.
     std::vector<std::string> keys = dialog->ExporterKeys();
-    EXPECT_EQ(keys, (std::vector<std::string>{"900", "600", "500", "400", "300", "200", "100"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"900", "600", "500", "450", "400", "300", "200",
+                                              "100"}));
     ASSERT_EQ(dialog->cboSaveAsType->count(), 7);
     EXPECT_EQ(dialog->cboSaveAsType->itemText(0).toStdString(), "Fake file (*.fke)");
     EXPECT_EQ(dialog->cboSaveAsType->itemData(1).toInt(), 600);
     EXPECT_EQ(dialog->cboSaveAsType->currentIndex(), 0); // nothing remembered
-    EXPECT_EQ(Fake().calls.front(), "restore Software\\VEXO\\Export\\ExportObjectsParams");
+    EXPECT_EQ(fakes.made.front()->calls.front(),
+              "restore Software\\VEXO\\Export\\ExportObjectsParams");
     // No working folder: the separator, then the document's root name.
     EXPECT_EQ(dialog->txtFilename->text().toStdString(), "/book.fke");
     dialog->cmdCancel_Click();
@@ -261,6 +272,29 @@ TEST_F(ExportRun, ExportersInPriorityOrderTheRememberedOneSelected) {
     dialog->cmdCancel_Click();
 }
 
+TEST_F(ExportRun, BrowseProposesTheNameAndTakesTheChosenPath) {
+    StoreAndReopen({SeriesSetup{}});
+    auto* dialog = Open(firstSeries().get(), nullptr);
+    Choose(dialog, "PNG");
+    ui.answerFile(host::ui::FileChoice{folder.path() + "/chosen.jpg", 6});
+    dialog->cmdBrowse_Click();
+    const auto save = ui.calls().back();
+    EXPECT_EQ(save.kind, "save");
+    EXPECT_EQ(save.title, "Export");
+    EXPECT_EQ(save.text, "book.png"); // the proposed name: root name and extension
+    EXPECT_TRUE(panel().ExportFrame()->visible());
+    // The file type picked in the dialog is not read back.
+    EXPECT_EQ(dialog->txtFilename->text().toStdString(), folder.path() + "/chosen.jpg");
+    EXPECT_EQ(dialog->RootName(), "chosen");
+    EXPECT_EQ(dialog->Extension(), ".png");
+    // Cancelled: the name stays.
+    ui.answerFile(std::nullopt);
+    dialog->cmdBrowse_Click();
+    EXPECT_EQ(dialog->txtFilename->text().toStdString(), folder.path() + "/chosen.jpg");
+    EXPECT_TRUE(panel().ExportFrame()->visible());
+    dialog->cmdCancel_Click();
+}
+
 TEST_F(ExportRun, SamePriorityTwiceOrNoFilterFailsTheOpening) {
     StoreAndReopen({SeriesSetup{}});
     FakeExporterSetup twin;
@@ -275,7 +309,7 @@ TEST_F(ExportRun, SamePriorityTwiceOrNoFilterFailsTheOpening) {
 }
 
 TEST_F(ExportRun, SeriesPagesGetTheirFilesAndDates) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1", "C1"}, {true, false, true}}});
+    StoreAndReopen({Named({"A1", "B1", "C1"}, {true, false, true})});
     auto series = firstSeries();
     struct Case {
         const char* what;
@@ -315,7 +349,7 @@ TEST_F(ExportRun, SeriesPagesGetTheirFilesAndDates) {
 }
 
 TEST_F(ExportRun, OnePageWhateverItsSwitchAndABookOfTwoSeries) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}, {true, false}}, SeriesSetup{{"C1"}}});
+    StoreAndReopen({Named({"A1", "B1"}, {true, false}), Named({"C1"})});
     auto series = firstSeries();
     auto page = model::Page(series.get(), 1); // disabled
     auto* dialog = Open(series.get(), ComPtr<IUnknown>(page.get()));
@@ -343,6 +377,24 @@ TEST_F(ExportRun, OnePageWhateverItsSwitchAndABookOfTwoSeries) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+TEST_F(ExportRun, TheRunRaisesThePageEffectFlagsOfEachSeriesEvenWithoutPages) {
+    SeriesSetup effects;
+    effects.pages = {"A1"};
+    effects.enabled = {false};
+    effects.clipData = 2;
+    effects.rotateFrame = true;
+    effects.labelNeighbors = true;
+    StoreAndReopen({Named({"B1"}), effects});
+    g_bClipApplied = g_bRotationApplied = g_bLabelsApplied = false;
+    auto* dialog = Open(nullptr, ComPtr<IUnknown>(book().get()));
+    dialog->txtFilename->setText(QString::fromStdString(folder.file("book.fke")));
+    dialog->cmdExport_Click();
+    EXPECT_EQ(FakeFiles(), (std::vector<std::string>{"book_series_0_B1.fke"}));
+    EXPECT_TRUE(g_bClipApplied);
+    EXPECT_TRUE(g_bRotationApplied);
+    EXPECT_TRUE(g_bLabelsApplied);
+}
+
 TEST_F(ExportRun, AnEmptyPageListEndsQuietlyWithTheDialogOpen) {
     StoreAndReopen({SeriesSetup{}});
     auto* dialog = Open(firstSeries().get(), nullptr);
@@ -359,7 +411,7 @@ TEST_F(ExportRun, AnEmptyPageListEndsQuietlyWithTheDialogOpen) {
 }
 
 TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
-    StoreAndReopen({SeriesSetup{{"A1", "a/b"}}});
+    StoreAndReopen({Named({"A1", "a/b"})});
     auto key = host::registry::Key::create(HKEY_CURRENT_USER, ExportDlgKey);
     key->setText("LastExporter", "PDF");
     auto* dialog = Open(firstSeries().get(), nullptr);
@@ -384,7 +436,7 @@ TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
 }
 
 TEST_F(ExportRun, FailedPagesAreNeitherWrittenNorStamped) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    StoreAndReopen({Named({"A1", "B1"})});
     auto series = firstSeries();
     // A series whose frame is gone: each page's drawing fails with its box.
     std::string name = "Gone";
@@ -401,7 +453,7 @@ TEST_F(ExportRun, FailedPagesAreNeitherWrittenNorStamped) {
 }
 
 TEST_F(ExportRun, AFailureWhileDrawingDropsTheJobAndKeepsTheDialog) {
-    StoreAndReopen({SeriesSetup{{"A1", "B1"}}});
+    StoreAndReopen({Named({"A1", "B1"})});
     FakeExporterSetup broken;
     broken.name = "Broken";
     broken.filter = "Broken (*.brk)|*.brk";
@@ -424,6 +476,24 @@ TEST_F(ExportRun, AFailureWhileDrawingDropsTheJobAndKeepsTheDialog) {
     EXPECT_TRUE(alive);
     EXPECT_TRUE(panel().ExportFrame()->visible());
     dialog->cmdCancel_Click();
+}
+
+TEST_F(ExportRun, APageTheExporterCannotBeSetUpForIsSkipped) {
+    StoreAndReopen({Named({"A1", "B1"})});
+    FakeExporterSetup refusing;
+    refusing.name = "Refusing";
+    refusing.filter = "Refusing (*.ref)|*.ref";
+    refusing.priority = 950;
+    refusing.refuseBounds = true;
+    fakes.add(refusing);
+    ResetDates(firstSeries().get());
+    auto* dialog = Open(firstSeries().get(), nullptr);
+    dialog->txtFilename->setText(QString::fromStdString(folder.file("book.ref")));
+    dialog->cmdExport_Click();
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>(2, "SetupToExport - 7 - Bad bounds")));
+    EXPECT_TRUE(FakeFiles().empty());
+    EXPECT_EQ(Dates(firstSeries().get()), (std::vector<DATE>(2, NeverOutput)));
+    EXPECT_FALSE(panel().ExportFrame()->visible()); // the run itself completed
 }
 
 TEST_F(ExportRun, ButtonsDoNothingWhileTheRunLetsMessagesThrough) {
@@ -449,7 +519,7 @@ TEST_F(ExportRun, ButtonsDoNothingWhileTheRunLetsMessagesThrough) {
 }
 
 TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {
-    StoreAndReopen({SeriesSetup{{"A1"}}});
+    StoreAndReopen({Named({"A1"})});
     auto layoutQuality = document()->pageLayout().as<IHostActiveView>()->screenDisplay().as<IHostOutputQuality>();
     auto frameQuality = detail().as<IHostActiveView>()->screenDisplay().as<IHostOutputQuality>();
     ASSERT_TRUE(layoutQuality && frameQuality);
@@ -475,6 +545,67 @@ TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {
     EXPECT_DOUBLE_EQ(other->ConvertToPixels("Height", &Fake()), (frame.bottom - frame.top) * factor);
     EXPECT_EQ(other->ConvertToPixels("Depth", &Fake()), 0);
     other->cmdCancel_Click();
+}
+
+TEST_F(ExportRun, OptionsOkKeepsCancelRestoresAndAFormatChangeRefreshesTheEntry) {
+    host::framework::registerExportPropertyPages();
+    StoreAndReopen({SeriesSetup{}});
+    auto* dialog = Open(firstSeries().get(), nullptr);
+    Choose(dialog, "EPS");
+    auto exporter = dialog->CurrentExporter();
+    dialog->txtFilename->setText(QString::fromStdString(folder.path() + "/atlas.eps"));
+    std::int32_t pageWindow = 0;
+    auto edit = [&](int dpi, int format, bool ok) {
+        ui.answerModal([&, dpi, format, ok](QWidget* w) {
+            auto* d = dynamic_cast<frmExportPropDlg*>(w);
+            EXPECT_EQ(d->windowTitle().toStdString(), "EPS Export Properties");
+            pageWindow = d->PageWindow();
+            QWidget* page = host::framework::widget(pageWindow);
+            EXPECT_EQ(page->parentWidget(), d);
+            page->findChild<QSpinBox*>("resolution")->setValue(dpi);
+            page->findChild<QComboBox*>("format")->setCurrentIndex(format);
+            if (ok)
+                d->cmdOK_Click();
+            else
+                d->cmdCancel_Click();
+            return ok ? 1 : 0;
+        });
+        dialog->cmdOptions_Click();
+    };
+    edit(150, 1, true);
+    EXPECT_EQ(exporter->resolution(), 150);
+    EXPECT_EQ(dialog->cboSaveAsType->currentText().toStdString(), "PostScript (*.ps)");
+    EXPECT_EQ(dialog->txtFilename->text().toStdString(), folder.path() + "/atlas.ps");
+    auto stored = host::registry::Key::open(
+        HKEY_CURRENT_USER, std::string(ExportObjectsParamsKey) + "\\EPS");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->number("Resolution"), 150u);
+    // The page's window went with the dialog.
+    auto live = host::framework::liveWindowHandles();
+    EXPECT_EQ(std::find(live.begin(), live.end(), pageWindow), live.end());
+
+    edit(600, 0, false);
+    EXPECT_EQ(exporter->resolution(), 150); // what the registry holds
+    EXPECT_EQ(dialog->cboSaveAsType->currentText().toStdString(), "PostScript (*.ps)");
+
+    // Closed by its title bar: as Cancel.
+    ui.answerModal([&](QWidget* w) {
+        QWidget* page = host::framework::widget(dynamic_cast<frmExportPropDlg*>(w)->PageWindow());
+        page->findChild<QSpinBox*>("resolution")->setValue(72);
+        w->hide();
+        return -1;
+    });
+    dialog->cmdOptions_Click();
+    EXPECT_EQ(exporter->resolution(), 150);
+    EXPECT_TRUE(ui.messages().empty());
+
+    // The fake exporter has no property page: the box, and the dialog goes on.
+    Choose(dialog, "Fake");
+    dialog->cmdOptions_Click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("cmdOptions_Click - 0 - ", 0), 0u) << ui.messages()[0];
+    dialog->cmdCancel_Click();
+    host::framework::unregisterExportPropertyPages();
 }
 
 } // namespace

@@ -47,6 +47,14 @@ struct SeriesSetup {
     bool enableSeries = true;
 };
 
+// A series of these pages (all enabled unless said otherwise) with the other defaults.
+inline SeriesSetup Named(std::vector<std::string> pages, std::vector<bool> enabled = {}) {
+    SeriesSetup setup;
+    setup.pages = std::move(pages);
+    setup.enabled = std::move(enabled);
+    return setup;
+}
+
 class MapBookTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/com/ComObject.h"
+#include "host/com/Error.h"
 #include "host/com/Runtime.h"
 #include "host/output/DeviceContexts.h"
 #include "host/output/Output.h"
@@ -26,6 +27,8 @@ struct FakeExporterSetup {
     double resolution = 10;
     // startExporting hands out an id drawing cannot resolve.
     bool brokenStart = false;
+    // setPixelBounds refuses (the exporter cannot be set up for the page).
+    bool refuseBounds = false;
 };
 
 class FakeExporter final
@@ -57,6 +60,8 @@ public:
     }
     std::int32_t priority() const override { return setup.priority; }
     void setPixelBounds(IHostEnvelope* b) override {
+        if (setup.refuseBounds)
+            throw host::Error(E_INVALIDARG, "FakeExporter", "Bad bounds");
         calls.push_back("bounds " + std::to_string(int(b->xMax())) + "x" +
                         std::to_string(int(b->yMax())));
     }

@@ -1,6 +1,7 @@
 #include "PageSetupDialog.h"
 
 #include "host/framework/codes.h"
+#include "host/output/Printers.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -12,16 +13,6 @@
 namespace plotvane {
 
 namespace {
-
-struct Paper {
-    const char* name;
-    double width, height; // inches, portrait
-};
-const Paper Papers[] = {{"Letter", 8.5, 11},
-                        {"Legal", 8.5, 14},
-                        {"Tabloid", 11, 17},
-                        {"A4", 8.27, 11.69},
-                        {"A3", 11.69, 16.54}};
 
 double unitsPerInch(int units) {
     switch (units) {
@@ -49,14 +40,17 @@ void HostDialogs::makePageSetup() {
     auto* d = new QDialog(owner_.data(), Qt::Dialog);
     d->setObjectName("pageSetup");
     d->setWindowTitle("Page and Print Setup");
+    auto* printer = new QComboBox(d);
+    printer->setObjectName("printer");
     auto* paper = new QComboBox(d);
     paper->setObjectName("paper");
-    for (auto& p : Papers)
-        paper->addItem(p.name);
+    for (auto& p : host::output::paperForms())
+        paper->addItem(QString::fromStdString(p.name));
     auto* portrait = new QRadioButton("Portrait", d);
     auto* landscape = new QRadioButton("Landscape", d);
     portrait->setChecked(true);
     auto* form = new QFormLayout;
+    form->addRow("Printer:", printer);
     form->addRow("Paper size:", paper);
     form->addRow("Orientation:", portrait);
     form->addRow("", landscape);
@@ -65,15 +59,27 @@ void HostDialogs::makePageSetup() {
     layout->addLayout(form);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::hide);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, d, [this, d, paper, landscape] {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, d, [this, d, printer, paper, landscape] {
         host::framework::HostApplication::guarded("Page and Print Setup", [&] {
             auto page = app_.document()->pageLayout()->page();
-            const Paper& p = Papers[paper->currentIndex()];
+            const auto& p = host::output::paperForms()[std::size_t(paper->currentIndex())];
             double k = unitsPerInch(page->units());
             bool across = landscape->isChecked();
             page->putCustomSize((across ? p.height : p.width) * k,
                                 (across ? p.width : p.height) * k);
             page->setOrientation(across ? 2 : 1);
+            // The printer chosen, with the paper and orientation, becomes the current one.
+            auto output = app_.application().as<IHostApplicationOutput>();
+            auto current = output->printer();
+            std::string choice = printer->currentText().toStdString();
+            if (!current || host::output::printerChoice(current.get()) != choice)
+                current = host::output::createPrinter(choice);
+            if (current) {
+                host::output::setPaperForm(current->paper().get(), p);
+                current->paper()->setOrientation(across ? 2 : 1);
+                output->setPrinter(current);
+                host::output::rememberPrinter(current.get());
+            }
             if (auto view = app_.document()->activeView())
                 view->refresh();
         });
@@ -88,6 +94,12 @@ void HostDialogs::show(int dialog, const host::com::Variant&) {
         return;
     if (!pageSetup_)
         makePageSetup();
+    auto* printer = pageSetup_->findChild<QComboBox*>("printer");
+    printer->clear();
+    for (const std::string& choice : host::output::printerChoices())
+        printer->addItem(QString::fromStdString(choice));
+    if (auto current = app_.application().as<IHostApplicationOutput>()->printer())
+        printer->setCurrentText(QString::fromStdString(host::output::printerChoice(current.get())));
     pageSetup_->show();
     pageSetup_->raise();
 }

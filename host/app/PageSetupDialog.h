@@ -1,6 +1,7 @@
 // The host's page and print set-up dialog (host dialog 8): modeless, so a caller polling
 // its visibility keeps the event loop running; OK applies paper and orientation to the
-// document's page.
+// document's page and makes the printer chosen (a CUPS queue or the PostScript file
+// printer), with that paper, the current printer, kept for the next start.
 #pragma once
 
 #include "host/framework/HostApplication.h"

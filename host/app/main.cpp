@@ -5,8 +5,10 @@
 // error, and the program ends once the document is shown (after writing the screenshot).
 #include "LayersTab.h"
 #include "MainWindow.h"
+#include "StartupSettings.h"
 #include "ViewWidget.h"
 
+#include "host/framework/ExportPropertyPages.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/QtUiService.h"
 #include "host/output/Install.h"
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     if (!unattended)
         ui = std::make_unique<host::framework::QtUiService>();
     host::output::install();
+    host::framework::registerExportPropertyPages();
 
     int status = 0;
     {
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
         if (ui)
             ui->setOwner(&window);
         app.startup();
+        plotvane::installCurrentPrinter(app);
+        plotvane::prepareExportSettings();
         window.attach();
         if (!args.document.empty()) {
             bool opened = host::framework::HostApplication::guarded(

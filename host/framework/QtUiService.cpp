@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -230,6 +231,14 @@ std::optional<host::ui::FileChoice> QtUiService::openFileName(const host::ui::Fi
 
 std::optional<host::ui::CatalogChoice> QtUiService::catalogSave(const host::ui::CatalogSave& r) {
     return runCatalogDialog(r, owner_.data());
+}
+
+void QtUiService::waitForEvents() {
+    // The timer wakes the wait when nothing else comes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(100);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void QtUiService::processEvents() {

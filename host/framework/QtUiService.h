@@ -29,6 +29,7 @@ public:
     std::optional<host::ui::FileChoice> openFileName(const host::ui::FileDialog& request) override;
     std::optional<host::ui::CatalogChoice> catalogSave(const host::ui::CatalogSave& request) override;
     void processEvents() override;
+    void waitForEvents() override;
     void setScreenPointer(int code) override;
     host::ui::Date today() override;
     host::ComPtr<IUnknown> editSymbol(QWidget* dialog, const host::ComPtr<IUnknown>& copy) override;

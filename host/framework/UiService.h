@@ -76,6 +76,9 @@ public:
     virtual std::optional<CatalogChoice> catalogSave(const CatalogSave& request) = 0;
     // Lets pending window messages run.
     virtual void processEvents() = 0;
+    // Like processEvents, but sleeps until a message comes (or a short while has passed),
+    // for loops that wait on a modeless window.
+    virtual void waitForEvents() { processEvents(); }
     // Screen pointer codes: 0 default, 11 hourglass, 13 arrow and hourglass.
     virtual void setScreenPointer(int code) = 0;
     virtual Date today() = 0;

@@ -93,7 +93,7 @@ private:
 // kind answers (IHostOutputQuality, IHostExporterFormats).
 template <class Core, class... Extra>
 class HostExporterObject : public com::ComObject<com::NoModule, IHostExporter, IHostSettingsStore,
-                                                 IHostExporterEnd, IHostDeferredExport, Extra...>,
+                                                 IHostExporterEnd, IHostDeferredExport, IHostExporterOptions, Extra...>,
                            public Core {
 public:
     std::string name() const override { return Core::exporterName(); }
@@ -117,6 +117,12 @@ public:
     void finishAll() override { Core::drop(); }
     void restoreSettings(const std::string& keyPath) override { Core::restore(keyPath); }
     void storeSettings(const std::string& keyPath) override { Core::store(keyPath); }
+    std::int32_t optionValue(const std::string& name) const override {
+        return Core::option(name);
+    }
+    void setOptionValue(const std::string& name, std::int32_t value) override {
+        Core::option(name, value);
+    }
 };
 
 } // namespace host::output

@@ -96,6 +96,17 @@ protected:
     ~IHostDeferredExport() = default;
 };
 
+// The exporter's stored options by name (codes.h setting); an unknown name or a value the
+// exporter refuses throws E_INVALIDARG. Property pages edit them through this.
+struct IHostExporterOptions : IUnknown {
+    PV_IID("{5B1E0C7A-6C39-4F1B-9E2D-3A8F4C6D2B10}");
+    virtual std::int32_t optionValue(const std::string& name) const = 0;
+    virtual void setOptionValue(const std::string& name, std::int32_t value) = 0;
+
+protected:
+    ~IHostExporterOptions() = default;
+};
+
 namespace host::output {
 // Creates a fresh exporter of each kind (without the component runtime).
 ComPtr<IHostExporter> createPdfExporter();

@@ -1,6 +1,7 @@
 // The main window driven by code on the offscreen platform, over the sample document.
 #include "LayersTab.h"
 #include "MainWindow.h"
+#include "StartupSettings.h"
 #include "ViewWidget.h"
 
 #include "host/app/sample/SampleBuilder.h"
@@ -14,6 +15,8 @@
 #include "host/geodatabase/Geodatabase.h"
 #include "host/geometry/Wkb.h"
 #include "host/output/Install.h"
+#include "host/output/Printers.h"
+#include "host/registry/Registry.h"
 #include "host/registry/testing/TemporaryStore.h"
 
 #include <QAction>
@@ -21,9 +24,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -373,3 +380,51 @@ TEST_F(WindowTest, AMultipointAndAFrameInsideAGroupSurviveSaveAndReopen) {
     EXPECT_EQ(host::geometry::toWkt(custom.toUnknown().as<IHostGeometry>().get()),
               host::geometry::toWkt(points.get()));
 }
+TEST_F(WindowTest, PageSetupChoosesThePrinterItsPaperAndOrientation) {
+    auto application = app->application();
+    auto output = application.as<IHostApplicationOutput>();
+    plotvane::installCurrentPrinter(*app);
+    ASSERT_TRUE(output->printer());
+    application->showDialog(8, host::com::Variant(true));
+    ASSERT_TRUE(application->isDialogVisible(8));
+    auto* dialog = window->findChild<QDialog*>("pageSetup");
+    ASSERT_TRUE(dialog);
+    auto* printers = dialog->findChild<QComboBox*>("printer");
+    std::vector<std::string> listed;
+    for (int i = 0; i < printers->count(); ++i)
+        listed.push_back(printers->itemText(i).toStdString());
+    EXPECT_EQ(listed, host::output::printerChoices());
+    printers->setCurrentText(host::output::FilePrinterName);
+    dialog->findChild<QComboBox*>("paper")->setCurrentText("A4");
+    auto radios = dialog->findChildren<QRadioButton*>();
+    for (auto* r : radios)
+        if (r->text() == "Landscape")
+            r->setChecked(true);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_FALSE(application->isDialogVisible(8));
+    auto printer = output->printer();
+    EXPECT_EQ(printer->name(), host::output::FilePrinterName);
+    EXPECT_EQ(printer->paper()->name(), "A4");
+    EXPECT_EQ(printer->paper()->orientation(), 2);
+    EXPECT_NEAR(printer->paper()->querySize().width, 297 / 25.4, 1e-9);
+    EXPECT_EQ(app->document()->pageLayout()->page()->orientation(), 2);
+    // Kept for the next start.
+    EXPECT_EQ(host::output::currentPrinter()->name(), host::output::FilePrinterName);
+}
+
+TEST(StartupSettings, TheExportChoicesAreMadeOnceAndNeverOverwritten) {
+    host::registry::testing::TemporaryStore store(false);
+    const char* key = "Software\\VEXO\\Export\\ExportDlg";
+    plotvane::prepareExportSettings();
+    auto made = host::registry::Key::open(HKEY_CURRENT_USER, key, KEY_ALL_ACCESS);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->text("LastExporter"), "PDF");
+    EXPECT_EQ(made->text("WorkingDirectory"), QDir::homePath().toStdString());
+    EXPECT_EQ(made->setText("LastExporter", "PNG"), ERROR_SUCCESS);
+    made->deleteValue("WorkingDirectory");
+    plotvane::prepareExportSettings();
+    auto again = host::registry::Key::open(HKEY_CURRENT_USER, key);
+    EXPECT_EQ(again->text("LastExporter"), "PNG");
+    EXPECT_FALSE(again->text("WorkingDirectory"));
+}
+

@@ -54,6 +54,8 @@ public:
     std::string printerName = "Fake printer";
     std::int16_t dpi = 300;
     FakePrinterKinds kinds;
+    // startPrinting hands out an id drawing cannot resolve.
+    bool badContext = false;
     host::ComPtr<FakePaper> fakePaper = host::com::makeObject<FakePaper>();
     std::vector<Sheet> sheets;
     int starts = 0, finishes = 0, cancels = 0;
@@ -87,7 +89,7 @@ public:
         dc.height = frame.bottom - frame.top;
         dc.dpi = dpi;
         hdc_ = host::output::openDeviceContext(dc);
-        return std::int32_t(hdc_);
+        return badContext ? 777777 : std::int32_t(hdc_);
     }
     void finishPrinting() override {
         if (!hdc_)
