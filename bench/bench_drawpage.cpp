@@ -28,7 +28,6 @@
 #include <vector>
 
 using namespace bench;
-using Model = bench::BookModel;
 
 namespace {
 
@@ -43,7 +42,7 @@ std::vector<int> samplePages(int perSide, int count) {
     return picked;
 }
 
-void drawVersusExport(Model& model, int perSide, int samples) {
+void drawVersusExport(BookModel& model, int perSide, int samples) {
     auto start = Clock::now();
     BookDocument book(model, perSide);
     double build = seconds(start);
@@ -66,7 +65,7 @@ void drawVersusExport(Model& model, int perSide, int samples) {
                 failures ? " (some pages failed)" : "");
 }
 
-void indexAllPages(Model& model, int perSide) {
+void indexAllPages(BookModel& model, int perSide) {
     BookDocument book(model, perSide);
     Bstr field("Name");
     long found = 0;
@@ -103,7 +102,7 @@ private:
     ComPtr<IRazIdoZure> book_;
 };
 
-void modifiedTest(Model& model, int perSide, int runs) {
+void modifiedTest(BookModel& model, int perSide, int runs) {
     host::registry::testing::TemporaryStore store(false);
     model.registerServer();
     BookDocument book(model, perSide);
@@ -133,7 +132,7 @@ int main(int argc, char** argv) {
             samples = std::max(1, std::atoi(argv[i + 1]));
     try {
         host::output::install();
-        Model model;
+        BookModel model;
         drawVersusExport(model, 10, samples);
         drawVersusExport(model, 32, samples);
         indexAllPages(model, 32);

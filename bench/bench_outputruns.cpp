@@ -31,7 +31,6 @@
 #include <unistd.h>
 
 using namespace bench;
-using Model = bench::BookModel;
 
 namespace {
 
@@ -100,7 +99,7 @@ void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void exportRun(Model& model, int perSide, int limit, const char* kind) {
+void exportRun(BookModel& model, int perSide, int limit, const char* kind) {
     BookDocument book(model, perSide);
     auto app = host::com::makeObject<BenchApplication>();
     app->doc = book.doc;
@@ -165,7 +164,7 @@ void exportRun(Model& model, int perSide, int limit, const char* kind) {
     std::fflush(stdout);
 }
 
-void tilingRun(Model& model, int limit) {
+void tilingRun(BookModel& model, int limit) {
     BookDocument book(model, 10);
     auto page = book.doc->pageLayout()->page();
     page->putCustomSize(33.11, 46.81); // A0, portrait
@@ -221,7 +220,7 @@ int main(int argc, char** argv) {
     host::ui::setService(&ui);
     try {
         host::output::install();
-        Model model;
+        BookModel model;
         for (int perSide : {10, 32})
             for (const char* kind : {"png", "pdf"})
                 exportRun(model, perSide, limit, kind);

@@ -290,15 +290,9 @@ public:
     std::optional<host::ui::FileChoice> openFileName(const host::ui::FileDialog&) override {
         return std::nullopt;
     }
-    std::optional<host::ui::CatalogChoice> catalogSave(const host::ui::CatalogSave&) override {
-        return std::nullopt;
-    }
     void processEvents() override {}
     void setScreenPointer(int) override {}
     host::ui::Date today() override { return outer_.today(); }
-    host::ComPtr<IUnknown> editSymbol(QWidget*, const host::ComPtr<IUnknown>&) override {
-        return nullptr;
-    }
 
 private:
     host::ui::Service& outer_ = host::ui::service();

@@ -73,7 +73,8 @@ public:
     virtual void setTopmost(QWidget* widget, bool topmost) = 0;
     virtual std::optional<FileChoice> saveFileName(const FileDialog& request) = 0;
     virtual std::optional<FileChoice> openFileName(const FileDialog& request) = 0;
-    virtual std::optional<CatalogChoice> catalogSave(const CatalogSave& request) = 0;
+    // The catalog save dialog; a service without one answers as a cancel.
+    virtual std::optional<CatalogChoice> catalogSave(const CatalogSave&) { return std::nullopt; }
     // Lets pending window messages run.
     virtual void processEvents() = 0;
     // Like processEvents, but sleeps until a message comes (or a short while has passed),
@@ -83,9 +84,11 @@ public:
     virtual void setScreenPointer(int code) = 0;
     virtual Date today() = 0;
     // The symbol dialog: dialog edits copy, a copy of the caller's symbol. The symbol to
-    // keep (a new object), or null when the user cancelled.
-    virtual host::ComPtr<IUnknown> editSymbol(QWidget* dialog,
-                                              const host::ComPtr<IUnknown>& copy) = 0;
+    // keep (a new object), or null when the user cancelled; a service without the dialog
+    // answers as a cancel.
+    virtual host::ComPtr<IUnknown> editSymbol(QWidget*, const host::ComPtr<IUnknown>&) {
+        return nullptr;
+    }
 };
 
 // Forms with a load step (host::forms::LoadedForm) register how to load one. A modal show
