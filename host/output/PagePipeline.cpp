@@ -67,7 +67,7 @@ void removeQuietly(const std::string& path) {
 
 PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window)
     : report_(std::move(report)), pool_(pool),
-      window_(window ? window : std::max<std::size_t>(1, 2 * pool.size())),
+      window_(window ? window : std::max<std::size_t>(1, pool.size())),
       shared_(std::make_shared<Shared>()) {}
 
 PagePipeline::~PagePipeline() {
