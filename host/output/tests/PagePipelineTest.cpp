@@ -156,10 +156,19 @@ TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
     }
 }
 
-// A map-like page: fills, strokes and text, drawn into a device context.
+// A map-like page: fills and strokes clipped to a frame whose edges fall between pixels (as
+// map frames' do), the frame's border and a text, drawn into a device context.
 void drawMap(std::int32_t hdc, unsigned seed) {
     const DeviceContext& dc = deviceContext(hdc);
     Painter painter(dc.cairo, dc.dpi);
+    Ring frame{{20.3, 30.5},
+               {dc.width - 20.7, 30.5},
+               {dc.width - 20.7, dc.height - 25.5},
+               {20.3, dc.height - 25.5}};
+    cairo_save(dc.cairo);
+    cairo_new_path(dc.cairo);
+    painter.appendRings({frame}, true);
+    cairo_clip(dc.cairo);
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> x(-20, dc.width + 20), y(-20, dc.height + 20);
     for (int i = 0; i < 80; ++i) {
@@ -169,6 +178,8 @@ void drawMap(std::int32_t hdc, unsigned seed) {
         painter.strokeLine({{{x(random), y(random)}, {x(random), y(random)}}},
                            {Color::rgb(60, 60, 60), 1.1});
     }
+    cairo_restore(dc.cairo);
+    painter.strokePolygon({frame}, {Color::rgb(0, 0, 0), 0.5});
     painter.drawText({dc.width / 3, dc.height / 2}, "Cedar Lane 17", {});
 }
 
