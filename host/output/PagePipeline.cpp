@@ -174,7 +174,12 @@ void PagePipeline::poll() {
 }
 
 void PagePipeline::finish() {
-    report(true, 0);
+    // No page is left to draw: this thread writes pages too while it waits.
+    while (!cancelled_ && !entries_.empty()) {
+        report(false, 0);
+        if (entries_.empty() || !pool_.runPending())
+            report(true, entries_.empty() ? 0 : entries_.size() - 1);
+    }
 }
 
 void PagePipeline::report(bool wait, std::size_t keep) {

@@ -277,4 +277,23 @@ TEST(PagePipeline, APageThatCannotBeCreatedFailsAloneAndNamesItsFile) {
     EXPECT_TRUE(liveDeviceContexts().empty());
 }
 
+TEST(PagePipeline, ACancelDropsExporterPagesNotYetReported) {
+    TempFolder folder;
+    WorkerPool pool(1);
+    auto exporter = createPngExporter();
+    exporter->setPixelBounds(0, 0, 400, 300);
+    std::size_t reported = 0;
+    {
+        // A window wider than the run: nothing is reported before the cancel.
+        PagePipeline pipeline([&](const PagePipeline::Done&) { ++reported; }, pool, 8);
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            pipeline.exportPage(exporter.get(), folder.file("p" + std::to_string(seed) + ".png"),
+                                [seed](std::int32_t hdc) { drawMap(hdc, seed); });
+        pipeline.cancel();
+    }
+    EXPECT_EQ(reported, 0u);
+    EXPECT_TRUE(filesIn(folder.path()).empty());
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
 } // namespace
