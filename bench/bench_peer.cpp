@@ -7,10 +7,11 @@
 // in PAGE_NO order, the frame fitted to each tile plus a 10 % margin.
 //
 //   bench_peer GPKG OUTDIR --format png|pdf [--dpi 150] [--limit K] [--serial 1]
+//                [--window W]
 // Prints, as the peer's script does, "<fmt>: pages=N export_s=S pages_per_s=P ..." where
 // export_s is the export loop alone (DrawPage, drawing, encoding, writing every file).
 // --serial 1 writes each page before drawing the next, on the calling thread (the pool
-// still encodes PNG strips).
+// still encodes PNG strips); --window W lets at most W pages wait or be written at a time.
 #include "BenchModel.h"
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     double dpi = 150;
     std::size_t limit = 0;
     bool serial = false;
+    std::size_t window = 0;
     for (int i = 3; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--format")
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
             dpi = std::atof(argv[i + 1]);
         else if (a == "--limit")
             limit = std::size_t(std::atol(argv[i + 1]));
+        else if (a == "--window")
+            window = std::size_t(std::atol(argv[i + 1]));
         else if (a == "--serial")
             serial = std::atoi(argv[i + 1]) != 0;
     }
@@ -223,7 +227,7 @@ int main(int argc, char** argv) {
                 if (done == 1000)
                     rssAt1000 = residentKiB();
             },
-            serial ? none : host::output::WorkerPool::shared());
+            serial ? none : host::output::WorkerPool::shared(), window);
         auto start = Clock::now();
         IHostDocument* d = doc.get();
         IOruMapSeries* s = series.get();

@@ -1,7 +1,6 @@
 #include "host/output/HostPngExporter.h"
 
 #include "host/com/Error.h"
-#include "host/output/PageReplay.h"
 #include "host/output/PngStripEncoder.h"
 #include "host/output/WorkerPool.h"
 
@@ -24,18 +23,6 @@ void HostPngCore::checkOption(const std::string& name, std::int32_t value) const
 
 void HostPngCore::encode(cairo_surface_t* surface, FileSink& sink) {
     encodePngStrips(surface, sink, option(setting::compression), dpi(), &WorkerPool::shared());
-}
-
-void HostPngCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {
-    int width = 0, height = 0;
-    recordingSize(recording, width, height);
-    ReplayTurn turn;
-    encodePngStrips(
-        width, height,
-        [recording, &turn](int y0, int rows, int& stride) {
-            return replayBand(recording, turn, y0, rows, stride);
-        },
-        sink, option(setting::compression), dpi(), &WorkerPool::shared());
 }
 
 ComPtr<IHostExporter> createPngExporter() {

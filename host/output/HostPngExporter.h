@@ -1,4 +1,4 @@
-// PNG pages: the page's recording replayed and encoded strip by strip on the export pool.
+// PNG pages: the page's recording replayed into pixels, encoded in strips on the export pool.
 #pragma once
 
 #include "host/output/RasterExporter.h"
@@ -12,8 +12,6 @@ public:
 
 protected:
     void encode(cairo_surface_t* surface, FileSink& sink) override;
-    // Each strip of the file replays its own band of the page: no page-sized block at all.
-    void encodeRecording(cairo_surface_t* recording, FileSink& sink) override;
     void checkOption(const std::string& name, std::int32_t value) const override;
 };
 

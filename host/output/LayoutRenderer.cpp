@@ -1,5 +1,6 @@
 #include "host/output/LayoutRenderer.h"
 
+#include "host/output/FeatureBatch.h"
 #include "host/com/Error.h"
 #include "host/com/Variant.h"
 #include "host/geodatabase/Geodatabase.h"
@@ -251,6 +252,7 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
         std::string text;
     };
     std::vector<Label> labels;
+    FeatureBatch batch(painter_, cr_, symbol.get());
     int n = 0;
     while (auto feature = cursor->nextFeature()) {
         // Polled every few features: cheap, and a cancel still stops a big layer quickly.
@@ -271,7 +273,12 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
                 continue;
             parts = partsOf(shape.get());
         }
-        drawWithSymbol(painter_, parts, symbol.get(), view.rotation);
+        // A selected feature keeps its parts for its highlight.
+        bool isSelected =
+            !selected.empty() && feature->hasOID() &&
+            std::binary_search(selected.begin(), selected.end(), std::int64_t(feature->oid()));
+        if (isSelected || !batch.add(parts))
+            drawWithSymbol(painter_, parts, symbol.get(), view.rotation);
         if (labelField >= 0) {
             std::string text;
             com::Variant value = feature->value(labelField);
@@ -298,10 +305,10 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
                 labels.push_back({at, std::move(text)});
             }
         }
-        if (!selected.empty() && feature->hasOID() &&
-            std::binary_search(selected.begin(), selected.end(), std::int64_t(feature->oid())))
+        if (isSelected)
             highlights_.push_back({std::move(parts), selectionSymbol});
     }
+    batch.flush();
     for (const Label& label : labels)
         drawTextWithSymbol(painter_, label.at, label.text, labelSymbol.get(), view.rotation);
 }

@@ -67,7 +67,7 @@ void removeQuietly(const std::string& path) {
 
 PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window)
     : report_(std::move(report)), pool_(pool),
-      window_(window ? window : std::max<std::size_t>(1, 2 * pool.size())),
+      window_(window ? window : std::max<std::size_t>(1, pool.size())),
       shared_(std::make_shared<Shared>()) {}
 
 PagePipeline::~PagePipeline() {
@@ -174,7 +174,12 @@ void PagePipeline::poll() {
 }
 
 void PagePipeline::finish() {
-    report(true, 0);
+    // No page is left to draw: this thread writes pages too while it waits.
+    while (!cancelled_ && !entries_.empty()) {
+        report(false, 0);
+        if (entries_.empty() || !pool_.runPending())
+            report(true, entries_.empty() ? 0 : entries_.size() - 1);
+    }
 }
 
 void PagePipeline::report(bool wait, std::size_t keep) {

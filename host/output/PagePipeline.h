@@ -30,8 +30,8 @@ public:
     using Report = std::function<void(const Done&)>;
 
     // report is called on the calling thread, from the calls below, once per page in order.
-    // At most window pages wait or are written at a time (0: twice the pool, at least 1), so
-    // memory stays flat however long the book.
+    // At most window pages wait or are written at a time (0: one per worker, at least 1), so
+    // memory stays flat however long the book: a dense recorded page holds some MiB.
     explicit PagePipeline(Report report, WorkerPool& pool = WorkerPool::shared(),
                           std::size_t window = 0);
     // Cancels what is not yet reported.

@@ -38,6 +38,19 @@ void WorkerPool::post(std::function<void()> task) {
     wake_.notify_one();
 }
 
+bool WorkerPool::runPending() {
+    std::function<void()> task;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty())
+            return false;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    task();
+    return true;
+}
+
 void WorkerPool::run() {
     for (;;) {
         std::function<void()> task;

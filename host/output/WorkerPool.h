@@ -23,6 +23,9 @@ public:
 
     unsigned size() const { return unsigned(threads_.size()); }
     void post(std::function<void()> task);
+    // Runs one queued task on the calling thread; false when none waits. Lets a thread that
+    // has nothing else to do until the pool is done lend a hand.
+    bool runPending();
     // body(i) for every i below n, on the pool and on the calling thread, returning when all
     // are done; rethrows the first exception. The caller claims items itself and waits only
     // for items already running, so a task of this pool may call it without deadlock.

@@ -159,10 +159,19 @@ TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
     }
 }
 
-// A map-like page: fills, strokes and text, drawn into a device context.
+// A map-like page: fills and strokes clipped to a frame whose edges fall between pixels (as
+// map frames' do), the frame's border and a text, drawn into a device context.
 void drawMap(std::int32_t hdc, unsigned seed) {
     const DeviceContext& dc = deviceContext(hdc);
     Painter painter(dc.cairo, dc.dpi);
+    Ring frame{{20.3, 30.5},
+               {dc.width - 20.7, 30.5},
+               {dc.width - 20.7, dc.height - 25.5},
+               {20.3, dc.height - 25.5}};
+    cairo_save(dc.cairo);
+    cairo_new_path(dc.cairo);
+    painter.appendRings({frame}, true);
+    cairo_clip(dc.cairo);
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> x(-20, dc.width + 20), y(-20, dc.height + 20);
     for (int i = 0; i < 80; ++i) {
@@ -172,6 +181,8 @@ void drawMap(std::int32_t hdc, unsigned seed) {
         painter.strokeLine({{{x(random), y(random)}, {x(random), y(random)}}},
                            {Color::rgb(60, 60, 60), 1.1});
     }
+    cairo_restore(dc.cairo);
+    painter.strokePolygon({frame}, {Color::rgb(0, 0, 0), 0.5});
     drawTextWithSymbol(painter, {dc.width / 3, dc.height / 2}, "Cedar Lane 17",
                        host::carto::HostTextSymbol::create().get());
 }
@@ -267,6 +278,25 @@ TEST(PagePipeline, APageThatCannotBeCreatedFailsAloneAndNamesItsFile) {
     EXPECT_NE(failure.find(missing), std::string::npos) << failure;
     EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a.pdf", "c.pdf"}));
     EXPECT_FALSE(rasterized(folder.file("c.pdf"), folder.path()).empty());
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+TEST(PagePipeline, ACancelDropsExporterPagesNotYetReported) {
+    host::testing::TemporaryFolder folder;
+    WorkerPool pool(1);
+    auto exporter = createPngExporter();
+    exporter->setPixelBounds(0, 0, 400, 300);
+    std::size_t reported = 0;
+    {
+        // A window wider than the run: nothing is reported before the cancel.
+        PagePipeline pipeline([&](const PagePipeline::Done&) { ++reported; }, pool, 8);
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            pipeline.exportPage(exporter.get(), folder.file("p" + std::to_string(seed) + ".png"),
+                                [seed](std::int32_t hdc) { drawMap(hdc, seed); });
+        pipeline.cancel();
+    }
+    EXPECT_EQ(reported, 0u);
+    EXPECT_TRUE(filesIn(folder.path()).empty());
     EXPECT_TRUE(liveDeviceContexts().empty());
 }
 

@@ -1,9 +1,14 @@
 #include "host/com/Error.h"
 #include "host/output/Output.h"
+#include "host/output/SettingsAccess.h"
+#include "host/output/WorkerPool.h"
 #include "host/registry/Registry.h"
 #include "host/registry/testing/TemporaryStore.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace host::output;
 
@@ -69,4 +74,14 @@ TEST(ExporterSettings, ValuesOutOfRangeKeepTheDefault) {
     png.as<IHostSettingsStore>()->restoreSettings(params);
     EXPECT_EQ(png.as<IHostOutputQuality>()->resampleRatio(), 1);
     EXPECT_EQ(png->resolution(), 96);
+}
+
+TEST(ExporterSettings, WorkerCountIsStoredOrOneLessThanTheCoresAtMostFour) {
+    host::registry::testing::TemporaryStore store(false);
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(exportWorkerCount(), std::min(cores - 1, 4u));
+    for (auto [stored, expected] : {std::pair{0, 0u}, {7, 7u}, {-1, std::min(cores - 1, 4u)}}) {
+        writeSettings(setting::outputKey, {{setting::exportWorkers, stored}});
+        EXPECT_EQ(exportWorkerCount(), expected) << stored;
+    }
 }

@@ -1,0 +1,51 @@
+// Dense vector pages: on PDF, PostScript and SVG pages the features of one layer drawn with
+// one simple symbol go out as one path instead of one path each, which makes the file and
+// its writing much lighter. Only where the page looks the same: lines and outlines always
+// (same opaque colour, dashes restart on every sub-path either way), filled areas only
+// while their boxes do not touch (one even-odd path would cut holes where they overlap, and
+// a later fill would no longer cover an earlier outline). Raster pages keep drawing feature
+// by feature, which is faster there.
+#pragma once
+
+#include "host/carto/Symbols.h"
+#include "host/output/Painter.h"
+#include "host/output/ShapeRings.h"
+
+#include <vector>
+
+namespace host::output {
+
+class FeatureBatch {
+public:
+    // Idle (add refuses) unless the target is a vector surface and the symbol is a simple
+    // fill or line symbol.
+    FeatureBatch(Painter& painter, cairo_t* cr, IHostSymbol* symbol);
+    FeatureBatch(const FeatureBatch&) = delete;
+    FeatureBatch& operator=(const FeatureBatch&) = delete;
+
+    // Takes the feature into the batch (drawing what came before when it cannot join);
+    // false when the caller must draw it itself.
+    bool add(ShapeParts& shape);
+    // Draws what is batched.
+    void flush();
+
+private:
+    struct Box {
+        double xMin, yMin, xMax, yMax;
+    };
+    enum class Mode { idle, fill, stroke };
+    Mode modeFor(int dimension) const;
+
+    Painter& painter_;
+    bool active_ = false;
+    bool isFill_ = false;
+    FillStyle fill_;
+    LineStyle line_;
+    Mode mode_ = Mode::idle;
+    bool closed_ = false;
+    std::vector<Ring> rings_;
+    std::vector<Box> boxes_;
+    double reach_ = 0; // half the outline's width in world units
+};
+
+} // namespace host::output
