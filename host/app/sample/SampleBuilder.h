@@ -15,6 +15,8 @@ inline constexpr const char* DetailFrameName = "Detail Map";
 inline constexpr const char* StreetsLayer = "Streets";
 inline constexpr const char* ParcelsLayer = "Parcels";
 inline constexpr const char* GridLayer = "Map Grid";
+// A measured route across the town (measures are metres along it), for strip maps.
+inline constexpr const char* RouteLayer = "Route";
 inline constexpr const char* TitleText = "Riverton Town Atlas";
 inline constexpr const char* IndexField = "PageName"; // the tiles' names, "A1" top-left
 inline constexpr int TileColumns = 3;
@@ -23,10 +25,11 @@ inline constexpr const char* MapBookExtension = "TARVO_KOLT_MapBook";
 inline constexpr int StartNumber = 1; // of the series' first page, "A1"
 
 // Writes town.gpkg and sample.kvd into folder (made when missing; an existing sample there
-// is replaced). Returns the document's path; throws host::Error on failure.
+// is replaced), with its map book unless withBook is false. Returns the document's path;
+// throws host::Error on failure.
 // The book is stored by the map book extension itself: the libraries must be registered in
 // the settings store ($PLOTVANE_HOME), a QApplication must exist (the extension makes its
 // panel) and no other HostApplication may be running.
-std::string buildSample(const std::string& folder);
+std::string buildSample(const std::string& folder, bool withBook = true);
 
 } // namespace plotvane::sample

@@ -1,5 +1,6 @@
-// plotvane-sample <folder>: writes the sample document and its GeoPackage into folder. The
-// map book extension stores the book, so PLOTVANE_HOME must hold the libraries' registrations.
+// plotvane-sample [--no-book] <folder>: writes the sample document and its GeoPackage into
+// folder. The map book extension stores the book, so PLOTVANE_HOME must hold the libraries'
+// registrations; with --no-book the document has no book (one can be made in the program).
 #include "host/app/sample/SampleBuilder.h"
 #include "host/com/Error.h"
 
@@ -7,10 +8,12 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: plotvane-sample <folder>\n";
+    bool withBook = !(argc == 3 && std::string(argv[1]) == "--no-book");
+    if (argc != (withBook ? 2 : 3)) {
+        std::cerr << "usage: plotvane-sample [--no-book] <folder>\n";
         return 2;
     }
     // The extension makes its panel's widgets; nothing is ever shown.
@@ -18,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Plotvane");
     try {
-        std::cout << plotvane::sample::buildSample(argv[1]) << '\n';
+        std::cout << plotvane::sample::buildSample(argv[argc - 1], withBook) << '\n';
         return 0;
     } catch (const host::Error& e) {
         std::cerr << "plotvane-sample: " << e.description() << '\n';

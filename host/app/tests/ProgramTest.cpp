@@ -101,6 +101,18 @@ TEST(Sample, HoldsATownAndAGridInAProjectedSystemWithTheTaggedTexts) {
     EXPECT_GE(grid.as<IHostRowClass>()->findField("PageName"), 0);
     EXPECT_EQ(grid.as<IHostTable>()->rowCount(nullptr), sample::TileColumns * sample::TileRows);
 
+    // The route's measures are metres along it, from 0 at its start.
+    auto routeLayer = layerNamed(frame, sample::RouteLayer).as<IFeatureLayer>();
+    ASSERT_TRUE(routeLayer);
+    auto feature = routeLayer->featureClass()->search(nullptr, false)->nextFeature();
+    ASSERT_TRUE(feature);
+    auto route = feature->shape().as<IHostPolyline>();
+    ASSERT_TRUE(route);
+    EXPECT_TRUE(route.as<IHostMeasureAware>()->measureAware());
+    auto points = route.as<IHostPointCollection>();
+    EXPECT_EQ(points->point(0)->m(), 0);
+    EXPECT_NEAR(points->point(points->pointCount() - 1)->m(), route->length(), 1e-6);
+
     std::vector<std::string> names;
     for (auto& e : doc->pageLayout().as<IHostGraphicsContainer>()->elements())
         names.push_back(e.as<IHostElementProperties>()->name());
