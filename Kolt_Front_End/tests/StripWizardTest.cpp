@@ -579,6 +579,43 @@ TEST_F(StripWizardTest, FinishCreatesTheNewShapefileLayerOrSaysItCouldNot) {
               "SMAP_SCALE");
 }
 
+TEST_F(StripWizardTest, UnknownMapUnitsCloseTheWizardWithItsMarksLeft) {
+    measuredRoute(Straight(0, 500, 2500));
+    frame->setSpatialReference(geo::newUnknownSpatialReference());
+    auto wizard = bareWizard();
+    EXPECT_FALSE(wizard->Load());
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "Error: The map has unknown units and therefore cannot calculate "
+                                  "a Scale.\r\nCannot create Map Grids at this time.");
+    EXPECT_EQ(ui.calls()[0].title, "Create Map Grids");
+    EXPECT_EQ(graphicsNames().size(), 4u);
+}
+
+TEST_F(StripWizardTest, TheModelessOpeningSharesOneWizardOwnedByTheMainWindow) {
+    stripLayer("Strips");
+    measuredRoute(Straight(0, 500, 2500));
+    auto settings = host::com::makeObject<clsCreateStripMap>();
+    ASSERT_EQ(settings->RunStandardGUI(app.get()), S_OK);
+    auto* shared = frmSMapSettings::SharedWizard();
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(shared->loaded());
+    ASSERT_EQ(settings->RunStandardGUI(app.get()), S_OK);
+    EXPECT_EQ(frmSMapSettings::SharedWizard(), shared);
+    std::vector<std::string> kinds;
+    for (const auto& call : ui.calls())
+        kinds.push_back(call.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"modeless", "modeless"}));
+    // Each load marks the route again; a Finish there still removes every mark.
+    EXPECT_EQ(graphicsNames().size(), 8u);
+    shared->cmbPolygonLayers->setCurrentIndex(1);
+    shared->txtManualMapScale->setText("5000");
+    shared->m_CurrentStep = 4;
+    shared->cmdNext_Click();
+    EXPECT_TRUE(graphicsNames().empty());
+    frmSMapSettings::ReleaseSharedWizard();
+    EXPECT_FALSE(frmSMapSettings::SharedWizard());
+}
+
 // ---- the command ------------------------------------------------------------------------
 
 class StripCommandTest : public StripWizardTest {
