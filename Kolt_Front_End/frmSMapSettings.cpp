@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -445,6 +446,14 @@ void frmSMapSettings::LoadSteps() {
         lblMapUnits->setText(QString::fromStdString(GetUnitsName(units)));
         lblCurrentMapScale->setText(QString::fromStdString(FormatGrouped(map->mapScale(), 0)));
         step = 7;
+        // The pages' wrapped texts need more height in this system's fonts than the
+        // form's own size gives them: as tall as the tallest page, never shorter.
+        int needed = height();
+        for (int page = 0; page <= LastStep(); ++page) {
+            ShowWizardStep(page);
+            needed = std::max(needed, heightForWidth(width()));
+        }
+        resize(width(), needed);
         ShowWizardStep(m_CurrentStep);
         SetControlsState();
         SetFormTopmost(this);
