@@ -26,6 +26,17 @@ void addLayers(QTreeWidgetItem* parent, QTreeWidget* tree, const ComPtr<IHostLay
     }
 }
 
+// The focus map and its top-level layers, in order.
+std::vector<const void*> shownBy(const ComPtr<IHostDocument>& doc) {
+    std::vector<const void*> shown;
+    if (auto frame = doc ? doc->focusMap() : nullptr) {
+        shown.push_back(frame.get());
+        for (int i = 0; i < frame->layerCount(); ++i)
+            shown.push_back(frame->layer(i).get());
+    }
+    return shown;
+}
+
 } // namespace
 
 LayersTab::LayersTab(host::framework::HostApplication& app, QWidget* parent)
@@ -41,6 +52,7 @@ void LayersTab::reload() {
     layers_.clear();
     clear();
     auto doc = app_.document();
+    listed_ = shownBy(doc);
     if (auto frame = doc ? doc->focusMap() : nullptr) {
         auto* top = new QTreeWidgetItem(this);
         top->setText(0, QString::fromStdString(frame->name()));
@@ -52,6 +64,11 @@ void LayersTab::reload() {
         top->setExpanded(true);
     }
     loading_ = false;
+}
+
+void LayersTab::follow() {
+    if (shownBy(app_.document()) != listed_)
+        reload();
 }
 
 void LayersTab::itemChanged(QTreeWidgetItem* item) {

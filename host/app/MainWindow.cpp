@@ -201,6 +201,7 @@ void MainWindow::attach() {
     connect(idle_, &QTimer::timeout, this, [this] {
         app_.updateCommands();
         updateTitle();
+        layers_->follow();
     });
     idle_->start(400);
     documentReplaced();

@@ -133,6 +133,16 @@ TEST_F(WindowTest, LayersTabListsTheFocusMapAndItsCheckBoxesHideLayers) {
     auto frame = app->document()->focusMap();
     EXPECT_FALSE(frame->layer(3)->visible());
     EXPECT_TRUE(frame->layer(2)->visible());
+
+    // A layer a command adds shows once the list follows the map.
+    auto added = host::carto::HostFeatureLayer::create();
+    added->setFeatureClass(frame->layer(1).as<IFeatureLayer>()->featureClass());
+    added.as<IHostLayer>()->setName("Added");
+    frame->addLayer(added.as<IHostLayer>());
+    layers->follow();
+    ASSERT_EQ(layers->topLevelItem(0)->childCount(), 5);
+    EXPECT_EQ(layers->topLevelItem(0)->child(0)->text(0), "Added");
+    EXPECT_EQ(layers->topLevelItem(0)->child(4)->checkState(0), Qt::Unchecked);
 }
 
 TEST_F(WindowTest, ViewSwitchShowsTheDataViewAndItsZoomChangesTheExtent) {
