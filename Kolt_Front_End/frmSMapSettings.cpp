@@ -905,7 +905,10 @@ void frmSMapSettings::AutoPopulateStationTable(const ComPtr<IHostTable>& table,
     int step = 0;
     try {
         step = 1;
+        // The range starts from the first measure, so measures beyond the start values
+        // (999999999 and -999999999, which a route without measures reports) count too.
         double smallest = 999999999, largest = -999999999;
+        bool measured = false;
         auto vertices = model::Query<IHostPointCollection>(need(route.get()))->vertices();
         vertices->reset();
         while (auto vertex = vertices->next()) {
@@ -913,10 +916,11 @@ void frmSMapSettings::AutoPopulateStationTable(const ComPtr<IHostTable>& table,
             // A vertex without a measure has no station to give.
             if (std::isnan(m))
                 continue;
-            if (m < smallest)
+            if (!measured || m < smallest)
                 smallest = m;
-            if (m > largest)
+            if (!measured || m > largest)
                 largest = m;
+            measured = true;
         }
         step = 2;
         if (smallest > largest) {
@@ -931,10 +935,13 @@ void frmSMapSettings::AutoPopulateStationTable(const ComPtr<IHostTable>& table,
                 throw host::Error(DISP_E_DIVBYZERO, "", "Division by zero");
             return a / b;
         };
+        // An interval lost in the measures' rounding would never move TO on: the rest of the
+        // route is then one row.
+        auto next = [largest](double from, double to) {
+            return to > largest || to <= from ? largest : to;
+        };
         double from = smallest;
-        double to = interval * std::nearbyint(divide(smallest + interval, interval));
-        if (to > largest)
-            to = largest;
+        double to = next(from, interval * std::nearbyint(divide(smallest + interval, interval)));
         step = 4;
         auto cursor = need(table.get())->insert(true);
         step = 5;
@@ -945,9 +952,7 @@ void frmSMapSettings::AutoPopulateStationTable(const ComPtr<IHostTable>& table,
             buffer->setValue(fields->findField("TO_STAT"), host::com::Variant(to));
             cursor->insertRow(buffer.get());
             from = to;
-            to = to + interval;
-            if (to > largest)
-                to = largest;
+            to = next(from, to + interval);
         }
         step = 6;
         // Rows left in the buffer at the cursor's release would fail unseen.

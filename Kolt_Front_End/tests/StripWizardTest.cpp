@@ -191,6 +191,14 @@ TEST_F(StripWizardTest, TheFillEndsWithItsBoxWhenTheRouteOrIntervalGivesNoRows) 
                                         "Error in AutoPopulateStationTable: 3 - Division by zero"}));
     EXPECT_EQ(ui.calls()[2].title, "AutoPopulateStationTable");
     EXPECT_EQ(StationRows(table), (Rows{{0, 1000}, {1000, 1500}}));
+
+    // Measures above the start value 999999999, so large that the interval is lost in their
+    // rounding: one row from the route's first station to its last, and the fill ends.
+    gridLayer("Grid");
+    auto packaged = wizard->CreateStationsTable(fw::packageObject(folder.file("data.gpkg")), "far");
+    ASSERT_TRUE(packaged);
+    wizard->AutoPopulateStationTable(packaged, Route(Straight(0, 0, 4096, 1e17)), 1);
+    EXPECT_EQ(StationRows(packaged), (Rows{{1e17, 1e17 + 4096}}));
 }
 
 // A catalog object whose workspace name opens whatever the test gives it.
