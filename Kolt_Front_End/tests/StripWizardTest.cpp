@@ -357,6 +357,28 @@ TEST_F(StripWizardTest, TheCreateButtonMakesFillsAndAddsTheTable) {
     wizard->cmdCreateTable_Click();
     EXPECT_EQ(wizard->txtNewTableName->text(), "");
     EXPECT_EQ(tables->standaloneTableCount(), 1);
+
+    // The table is then one of the map's: its numeric fields become the From and To lists.
+    auto& w = *wizard;
+    w.LoadDataTablesComboBox();
+    EXPECT_EQ(w.cmbSourceStationTable->itemText(0), "<Not Set>");
+    w.optChooseStationValues[1]->setChecked(true);
+    EXPECT_FALSE(w.cmdNext->isEnabled());
+    w.cmbSourceStationTable->setCurrentIndex(w.cmbSourceStationTable->findText("stations"));
+    std::vector<std::string> offered;
+    for (int i = 0; i < w.cmbSourceFromStation->count(); ++i)
+        offered.push_back(w.cmbSourceFromStation->itemText(i).toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"<Not Set>", "FROM_STAT", "TO_STAT"}));
+    EXPECT_EQ(w.cmbSourceFromStation->currentIndex(), -1);
+    w.cmbSourceFromStation->setCurrentIndex(1);
+    EXPECT_FALSE(w.cmdNext->isEnabled());
+    w.cmbSourceToStation->setCurrentIndex(1); // the same field may serve both
+    EXPECT_TRUE(w.cmdNext->isEnabled());
+    // "<Not Set>" empties the lists and leaves Finish as it was.
+    w.cmbSourceStationTable->setCurrentIndex(0);
+    EXPECT_EQ(w.cmbSourceFromStation->count(), 1);
+    EXPECT_EQ(w.cmbSourceFromStation->currentText(), "");
+    EXPECT_TRUE(w.cmdNext->isEnabled());
 }
 
 // ---- the wizard -------------------------------------------------------------------------
