@@ -573,6 +573,16 @@ TEST_F(StripWizardTest, TheAbsoluteSizeGivesTheScaleOfTheLongerFrameSide) {
     w.StripMapSettings->get_FrameHeightInPageUnits(&height);
     EXPECT_DOUBLE_EQ(height, 4);
     EXPECT_NEAR(scale, ratio * 2000 / 8, 1e-9);
+
+    // Feet on inches give 12; an unprojected map counts one metre per unit, whatever it shows.
+    frame->setSpatialReference(geo::spatialReferenceFromEpsg(2263));
+    EXPECT_NEAR(w.CalculatePageToMapRatio(app), 12, 1e-9);
+    w.BuildStripMapSettings();
+    w.StripMapSettings->get_MapScale(&scale);
+    EXPECT_NEAR(scale, 3000, 1e-6);
+    frame->setSpatialReference(geo::spatialReferenceFromEpsg(4326));
+    EXPECT_DOUBLE_EQ(w.CalculatePageToMapRatio(app), 1 / 0.0254000508001016);
+    EXPECT_TRUE(ui.calls().empty());
 }
 
 TEST_F(StripWizardTest, FinishCreatesTheNewShapefileLayerOrSaysItCouldNot) {
