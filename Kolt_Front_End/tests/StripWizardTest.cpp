@@ -15,6 +15,7 @@
 #include "host/geometry/Geometry.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <cmath>
 #include <filesystem>
@@ -481,6 +482,31 @@ TEST_F(StripWizardTest, PagesFollowTheirRules) {
     EXPECT_FALSE(w.cmdNext->isEnabled()); // the three numeric lists stand at 1
     w.ShowWizardStep(7);
     EXPECT_EQ(ui.messages().back(), "Invalid Step Value : 7");
+}
+
+TEST_F(StripWizardTest, NumberBoxesTakeDigitsOnePointAndBackspace) {
+    auto wizard = bareWizard();
+    // Disabled boxes take no keys: their options are chosen first.
+    wizard->optGridSize[1]->setChecked(true);
+    wizard->optChooseStationValues[2]->setChecked(true);
+    auto type = [](QWidget* box, int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &press);
+    };
+    for (QLineEdit* box : {wizard->txtManualMapScale, wizard->txtAbsoluteGridWidth,
+                           wizard->txtAbsoluteGridHeight, wizard->txtManualGridWidth,
+                           wizard->txtManualGridHeight}) {
+        box->clear();
+        for (QChar c : QString("1.2.x5"))
+            type(box, c.unicode() == '.' ? Qt::Key_Period : Qt::Key_unknown, QString(c));
+        EXPECT_EQ(box->text(), "1.25") << box->objectName().toStdString();
+        type(box, Qt::Key_Backspace, QString(QChar(8)));
+        EXPECT_EQ(box->text(), "1.2");
+    }
+    // The interval box has no filter.
+    wizard->txtStationInterval->clear();
+    type(wizard->txtStationInterval, Qt::Key_unknown, "x");
+    EXPECT_EQ(wizard->txtStationInterval->text(), "x");
 }
 
 TEST_F(StripWizardTest, ARouteOutsideTheLayersDomainKeepsTheScalePageClosed) {
