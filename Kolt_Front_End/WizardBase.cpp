@@ -109,7 +109,7 @@ void WizardBase::ShowWizardStep(int step) {
     for (auto* frame : m_steps)
         frame->hide();
     if (step < 0 || step > LastStep()) {
-        host::ui::messageBox("Invalid Step Value.");
+        host::ui::messageBox(InvalidStepText(step));
         return;
     }
     m_steps[std::size_t(step)]->move(0, 0);

@@ -75,6 +75,7 @@ protected:
     virtual int SkipForward(int step) { return step; } // the step Next lands on
     virtual void Finish() = 0;                        // Next on the last step
     virtual void ClearResults() = 0;                  // Cancel and unloading
+    virtual std::string InvalidStepText(int) const { return "Invalid Step Value."; }
 
     void Form_Load() override { LoadSteps(); }
     void Form_Unload() override;

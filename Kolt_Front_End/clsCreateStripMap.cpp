@@ -3,6 +3,7 @@
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/frmProgress.h"
+#include "Kolt_Front_End/frmSMapSettings.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
 #include "host/carto/ActiveView.h"
@@ -814,9 +815,9 @@ HRESULT clsCreateStripMap::get_StationValuesTOColumn(BSTR* r) {
     return TextOut(m_sStationValuesTOColumn, r);
 }
 
-HRESULT clsCreateStripMap::RunStandardGUI(IHostApplication*) {
-    host::com::setErrorInfo(E_NOTIMPL, "RunStandardGUI", "The strip map wizard is not available");
-    return E_NOTIMPL;
+HRESULT clsCreateStripMap::RunStandardGUI(IHostApplication* pApp) {
+    return host::com::guard("RunStandardGUI",
+                            [&] { frmSMapSettings::RunStandardGUI(ComPtr<IHostApplication>(pApp)); });
 }
 
 HRESULT clsCreateStripMap::Perm_DrawPoint(IHostPoint* pPoint, IHostApplication* Application,

@@ -1,5 +1,5 @@
-// The strip map generator's toolbar command. Its settings wizard and generator come with the
-// strip map generator; until then a click opens nothing.
+// The strip map generator's toolbar command: its wizard, shown modally, hands back the filled
+// settings, which then generate; the wizard is unloaded whichever way it ends.
 #pragma once
 
 #include "Kolt_Front_End/CommandBase.h"
@@ -15,7 +15,7 @@ public:
     std::string tooltip() override { return "Create StripMap Grids"; }
     std::string message() override { return "Create Strip Map Grid polygon features in Plotvane"; }
     std::int32_t bitmap() override;
-    void onClick() override {}
+    void onClick() override;
 };
 
 } // namespace kolt

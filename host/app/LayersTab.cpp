@@ -26,6 +26,17 @@ void addLayers(QTreeWidgetItem* parent, QTreeWidget* tree, const ComPtr<IHostLay
     }
 }
 
+// The focus map and its top-level layers, in order.
+std::vector<const void*> shownBy(const ComPtr<IHostDocument>& doc) {
+    std::vector<const void*> shown;
+    if (auto frame = doc ? doc->focusMap() : nullptr) {
+        shown.push_back(frame.get());
+        for (int i = 0; i < frame->layerCount(); ++i)
+            shown.push_back(frame->layer(i).get());
+    }
+    return shown;
+}
+
 } // namespace
 
 LayersTab::LayersTab(host::framework::HostApplication& app, QWidget* parent)
@@ -36,27 +47,12 @@ LayersTab::LayersTab(host::framework::HostApplication& app, QWidget* parent)
     connect(this, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* i, int) { itemChanged(i); });
 }
 
-namespace {
-std::vector<IHostLayer*> topLayers(const ComPtr<IHostDataFrame>& frame) {
-    std::vector<IHostLayer*> layers;
-    for (int i = 0; frame && i < frame->layerCount(); ++i)
-        layers.push_back(frame->layer(i).get());
-    return layers;
-}
-} // namespace
-
-void LayersTab::reloadIfChanged() {
-    auto doc = app_.document();
-    if (topLayers(doc ? doc->focusMap() : nullptr) != shown_)
-        reload();
-}
-
 void LayersTab::reload() {
     loading_ = true;
     layers_.clear();
-    shown_.clear();
     clear();
     auto doc = app_.document();
+    listed_ = shownBy(doc);
     if (auto frame = doc ? doc->focusMap() : nullptr) {
         auto* top = new QTreeWidgetItem(this);
         top->setText(0, QString::fromStdString(frame->name()));
@@ -65,10 +61,14 @@ void LayersTab::reload() {
         top->setFont(0, bold);
         for (int i = 0; i < frame->layerCount(); ++i)
             addLayers(top, this, frame->layer(i), layers_);
-        shown_ = topLayers(frame);
         top->setExpanded(true);
     }
     loading_ = false;
+}
+
+void LayersTab::follow() {
+    if (shownBy(app_.document()) != listed_)
+        reload();
 }
 
 void LayersTab::itemChanged(QTreeWidgetItem* item) {

@@ -21,9 +21,9 @@ public:
     explicit LayersTab(host::framework::HostApplication& app, QWidget* parent = nullptr);
     // Reads the layers again (after new, open, a change of focus map).
     void reload();
-    // Reads them again when the focus map's top-level layers are no longer those shown (a
-    // layer an extension added or removed).
-    void reloadIfChanged();
+    // Reads them again when the focus map or its top-level layers are no longer those
+    // listed (a layer added or removed by a command); run on idle.
+    void follow();
     // Called after a check box changed a layer's visibility.
     std::function<void()> onVisibilityChanged;
 
@@ -33,8 +33,9 @@ private:
     host::framework::HostApplication& app_;
     // Each item's layer; the tree owns the items, this map the references.
     std::map<QTreeWidgetItem*, host::ComPtr<IHostLayer>> layers_;
-    std::vector<IHostLayer*> shown_; // the top-level layers, for comparison only
     bool loading_ = false;
+    // What the list was read from, compared only.
+    std::vector<const void*> listed_;
 };
 
 } // namespace plotvane

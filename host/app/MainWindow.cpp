@@ -69,7 +69,7 @@ MainWindow::MainWindow(HostApplication& app)
     resize(1280, 860);
     setCentralWidget(view_);
     app_.addHostTab(layers_, "Layers");
-    view_->onRefresh = [this] { layers_->reloadIfChanged(); };
+    view_->onRefresh = [this] { layers_->follow(); };
     layers_->onVisibilityChanged = [this] {
         if (auto doc = app_.document())
             if (auto view = doc->activeView())
@@ -232,6 +232,7 @@ void MainWindow::attach() {
         app_.updateCommands();
         if (std::exchange(userActed_, false))
             updateTitle();
+        layers_->follow();
     });
     idle_->start(400);
     documentReplaced();

@@ -1,6 +1,7 @@
 #include "host/framework/CatalogDialog.h"
 
 #include "host/com/ComObject.h"
+#include "host/framework/FileSystem.h"
 #include "host/framework/Handles.h"
 #include "host/framework/HostApplication.h"
 #include "host/geodatabase/Geodatabase.h"
@@ -238,6 +239,58 @@ private:
 ComPtr<IHostCatalogDialog> HostCatalogDialog::create() {
     return host::com::makeObject<CatalogDialogObject>();
 }
+
+namespace {
+
+class TableFilter final : public host::com::ComObject<host::com::NoModule, IJqObjectFilter> {
+public:
+    std::string name() const override { return "Tables"; }
+    std::string description() const override { return "Table"; }
+    bool canDisplayObject(IHostCatalogObject* object) override {
+        if (!object)
+            return false;
+        std::string category = object->category();
+        return category == catalog::Folder || category == catalog::FolderConnection ||
+               category == catalog::PersonalGeodatabase;
+    }
+    bool canChooseObject(IHostCatalogObject*) override { return false; }
+    SaveAnswer canSaveObject(IHostCatalogObject* location, const std::string& name) override {
+        SaveAnswer answer;
+        if (!location || name.empty())
+            return answer;
+        std::string category = location->category();
+        if (category == catalog::Folder || category == catalog::FolderConnection) {
+            answer.exists = host::fs::fileExists(location->fullName() + "/" + name + ".dbf");
+        } else if (category == catalog::PersonalGeodatabase) {
+            answer.exists = tableInPackage(location->fullName(), name);
+        } else if (category != catalog::FileGeodatabase &&
+                   category != catalog::SpatialDatabaseConnection) {
+            return answer; // no tables there
+        }
+        answer.allowed = !answer.exists;
+        return answer;
+    }
+
+private:
+    static bool tableInPackage(const std::string& path, const std::string& name) {
+        try {
+            auto workspace = gdb::createPersonalGeodatabaseFactory()->openFromFile(path, 0);
+            QString wanted = QString::fromStdString(name);
+            for (const auto& names : {workspace->tableNames(), workspace->featureClassNames()})
+                for (const auto& taken : names)
+                    if (QString::fromStdString(taken).compare(wanted, Qt::CaseInsensitive) == 0)
+                        return true;
+        } catch (...) {
+            // A package that cannot be read holds nothing of that name; creating there will
+            // report its own failure.
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+ComPtr<IJqObjectFilter> HostTableFilter::create() { return host::com::makeObject<TableFilter>(); }
 
 ComPtr<IHostCatalogObject> makeCatalogObject(const std::string& category,
                                              const std::string& fullName,

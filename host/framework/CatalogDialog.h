@@ -15,6 +15,13 @@ struct HostCatalogDialog {
     static ComPtr<IHostCatalogDialog> create();
 };
 
+// The filter for a new table: folders (a dBASE file) and GeoPackages are shown; a name
+// already taken there (name.dbf in a folder, a table or class in a package) is refused.
+// Other places that can hold tables are left to the caller to accept or refuse.
+struct HostTableFilter {
+    static ComPtr<IJqObjectFilter> create();
+};
+
 // Catalog objects. Any category text may be given, so tests can offer places the real
 // dialog never lists.
 ComPtr<IHostCatalogObject> makeCatalogObject(const std::string& category,

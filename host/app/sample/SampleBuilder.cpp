@@ -138,6 +138,48 @@ std::vector<std::pair<ComPtr<IHostGeometry>, std::vector<Variant>>> streets() {
     return rows;
 }
 
+// The route: a winding road from the south-west corner to the north-east, a vertex every
+// few metres, each measured by its distance along the road.
+ComPtr<IHostGeometry> route() {
+    auto l = geo::newPolyline();
+    l.as<IHostMeasureAware>()->setMeasureAware(true);
+    auto pc = l.as<IHostPointCollection>();
+    constexpr int Steps = 240;
+    double along = 0, px = 0, py = 0;
+    for (int k = 0; k <= Steps; ++k) {
+        double t = double(k) / Steps;
+        double x = X0 + 60 + t * (BlocksX * Block - 120) + 150 * std::sin(t * 3 * M_PI);
+        double y = Y0 + 80 + t * (BlocksY * Block - 160);
+        if (k > 0)
+            along += std::hypot(x - px, y - py);
+        pc->addPoint(geo::newPoint(x, y, along));
+        px = x;
+        py = y;
+    }
+    return l.as<IHostGeometry>();
+}
+
+// A polyline class whose shapes carry measures.
+ComPtr<IHostFeatureClass> createMeasuredClass(IHostFeatureWorkspace* ws, const std::string& name,
+                                              const std::vector<Field>& attributes,
+                                              IHostSpatialReference* reference) {
+    auto def = gdb::createGeometryDef();
+    auto defEdit = def.as<IHostGeometryDefEdit>();
+    defEdit->setGeometryType(gdb::GeometryTypePolyline);
+    defEdit->setHasM(true);
+    defEdit->setSpatialReference(reference);
+    auto fields = gdb::createFields();
+    auto edit = fields.as<IHostFieldsEdit>();
+    edit->addField(gdb::createField("OBJECTID", gdb::FieldTypeOID).get());
+    auto shape = gdb::createField("SHAPE", gdb::FieldTypeGeometry);
+    shape.as<IHostFieldEdit>()->setGeometryDef(def.get());
+    edit->addField(shape.get());
+    for (const auto& a : attributes)
+        edit->addField(gdb::createField(a.name, a.type, a.length).get());
+    return ws->createFeatureClass(name, fields.get(), nullptr, nullptr, gdb::FeatureTypeSimple,
+                                  "SHAPE", "");
+}
+
 // Each block holds two rows of three parcels inside the street setback.
 std::vector<std::pair<ComPtr<IHostGeometry>, std::vector<Variant>>> parcels() {
     std::vector<std::pair<ComPtr<IHostGeometry>, std::vector<Variant>>> rows;
@@ -354,6 +396,10 @@ std::string buildDocument(const std::string& folder) {
         createClass(ws.get(), "parcels", gdb::GeometryTypePolygon, parcelFields, reference.get());
     insert(parcelClass.get(), parcelFields, parcels());
 
+    std::vector<Field> routeFields{{"NAME", gdb::FieldTypeString, 40}};
+    auto routeClass = createMeasuredClass(ws.get(), "route", routeFields, reference.get());
+    insert(routeClass.get(), routeFields, {{route(), {Variant("Riverton Loop")}}});
+
     std::vector<Field> gridFields{{IndexField, gdb::FieldTypeString, 10},
                                   {"PageNumber", gdb::FieldTypeInteger}};
     auto gridClass =
@@ -384,6 +430,11 @@ std::string buildDocument(const std::string& folder) {
     street->setColor(rgb(90, 90, 100));
     street->setWidth(2.2);
     addLayer(frame, streetClass, StreetsLayer, street.as<IHostSymbol>());
+
+    auto road = host::carto::HostSimpleLineSymbol::create();
+    road->setColor(rgb(30, 110, 200));
+    road->setWidth(3.5);
+    addLayer(frame, routeClass, RouteLayer, road.as<IHostSymbol>());
 
     auto tileFill = host::carto::HostSimpleFillSymbol::create();
     auto none = rgb(0, 0, 0);

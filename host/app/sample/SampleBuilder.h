@@ -17,6 +17,8 @@ inline constexpr const char* ParcelsLayer = "Parcels";
 inline constexpr const char* GridLayer = "Map Grid";
 // An empty feature dataset of town.gpkg, in the sample's system, its domain around the town.
 inline constexpr const char* FeatureDatasetName = "Riverton";
+// A measured route across the town (measures are metres along it), for strip maps.
+inline constexpr const char* RouteLayer = "Route";
 inline constexpr const char* TitleText = "Riverton Town Atlas";
 inline constexpr const char* IndexField = "PageName"; // the tiles' names, "A1" top-left
 inline constexpr int TileColumns = 3;

@@ -110,6 +110,17 @@ TEST(Sample, HoldsATownAndAGridInAProjectedSystemWithTheTaggedTexts) {
     auto town = layerNamed(frame, sample::ParcelsLayer)->extent();
     EXPECT_TRUE(domain.xMin < town->xMin() && town->xMax() < domain.xMax &&
                 domain.yMin < town->yMin() && town->yMax() < domain.yMax);
+    // The route's measures are metres along it, from 0 at its start.
+    auto routeLayer = layerNamed(frame, sample::RouteLayer).as<IFeatureLayer>();
+    ASSERT_TRUE(routeLayer);
+    auto feature = routeLayer->featureClass()->search(nullptr, false)->nextFeature();
+    ASSERT_TRUE(feature);
+    auto route = feature->shape().as<IHostPolyline>();
+    ASSERT_TRUE(route);
+    EXPECT_TRUE(route.as<IHostMeasureAware>()->measureAware());
+    auto points = route.as<IHostPointCollection>();
+    EXPECT_EQ(points->point(0)->m(), 0);
+    EXPECT_NEAR(points->point(points->pointCount() - 1)->m(), route->length(), 1e-6);
 
     std::vector<std::string> names;
     for (auto& e : doc->pageLayout().as<IHostGraphicsContainer>()->elements())

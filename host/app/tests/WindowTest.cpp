@@ -138,15 +138,26 @@ TEST_F(WindowTest, LayersTabListsTheFocusMapAndItsCheckBoxesHideLayers) {
     ASSERT_EQ(layers->topLevelItemCount(), 1);
     auto* top = layers->topLevelItem(0);
     EXPECT_EQ(top->text(0).toStdString(), plotvane::sample::DetailFrameName);
-    ASSERT_EQ(top->childCount(), 3);
+    ASSERT_EQ(top->childCount(), 4);
     EXPECT_EQ(top->child(0)->text(0), "Map Grid"); // top of the drawing order first
-    auto* parcels = top->child(2);
+    EXPECT_EQ(top->child(1)->text(0), "Route");
+    auto* parcels = top->child(3);
     EXPECT_EQ(parcels->text(0), "Parcels");
     EXPECT_EQ(parcels->checkState(0), Qt::Checked);
     parcels->setCheckState(0, Qt::Unchecked);
     auto frame = app->document()->focusMap();
-    EXPECT_FALSE(frame->layer(2)->visible());
-    EXPECT_TRUE(frame->layer(1)->visible());
+    EXPECT_FALSE(frame->layer(3)->visible());
+    EXPECT_TRUE(frame->layer(2)->visible());
+
+    // A layer a command adds shows once the list follows the map.
+    auto added = host::carto::HostFeatureLayer::create();
+    added->setFeatureClass(frame->layer(1).as<IFeatureLayer>()->featureClass());
+    added.as<IHostLayer>()->setName("Added");
+    frame->addLayer(added.as<IHostLayer>());
+    layers->follow();
+    ASSERT_EQ(layers->topLevelItem(0)->childCount(), 5);
+    EXPECT_EQ(layers->topLevelItem(0)->child(0)->text(0), "Added");
+    EXPECT_EQ(layers->topLevelItem(0)->child(4)->checkState(0), Qt::Unchecked);
 }
 
 TEST_F(WindowTest, ViewSwitchShowsTheDataViewAndItsZoomChangesTheExtent) {
