@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Debian packages the build, the tests, the scripts and the host program need. Command-line
-# tools the tests call: ogrinfo and ogr2ogr (gdal-bin), pdftoppm and pdfinfo (poppler-utils),
-# gs (ghostscript), convert (imagemagick) with its SVG delegate rsvg-convert (librsvg2-bin),
-# xvfb-run (xvfb, xauth).
+# tools the tests and scripts call: ogrinfo and ogr2ogr (gdal-bin), pdftoppm and pdfinfo
+# (poppler-utils), gs (ghostscript), rsvg-convert (librsvg2-bin), xvfb-run (xvfb, xauth),
+# clang and libFuzzer for the fuzz targets, cupsd, lpadmin and the cups-pdf queue for the
+# printer test, /usr/bin/time for the benchmarks' peak memory.
 set -euo pipefail
 pkgs=(
     build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +14,7 @@ pkgs=(
     libpng-dev poppler-utils ghostscript imagemagick librsvg2-bin xvfb xauth
     clang libclang-rt-14-dev
     cups cups-client printer-driver-cups-pdf
+    time
 )
 missing=()
 for p in "${pkgs[@]}"; do
