@@ -9,6 +9,7 @@
 #include "Kolt_Back_End/PageLookups.h"
 #include "Kolt_Back_End/modSharedConstants.h"
 #include "host/carto/Carto.h"
+#include "host/com/TextFormat.h"
 #include "host/com/Variant.h"
 #include "host/framework/UiService.h"
 #include "host/geodatabase/Geodatabase.h"

@@ -7,6 +7,7 @@
 #include "Kolt_Front_End/modSharedConstants.h"
 #include "host/carto/AnnotationConverter.h"
 #include "host/carto/codes.h"
+#include "host/com/TextFormat.h"
 #include "host/com/Variant.h"
 #include "host/framework/FileSystem.h"
 #include "host/framework/UiService.h"

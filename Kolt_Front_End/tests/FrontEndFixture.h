@@ -15,6 +15,7 @@
 #include "host/com/Runtime.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/ScriptedUi.h"
+#include "host/framework/testing/ScriptedHostDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The host's framework: what the system's extension code uses of the application.
 //
 // The area's public face: this header for extensions; HostApplication.h, QtUiService.h and
-// ErrorReportWindow.h for the host program; ScriptedUi.h for tests.
+// ErrorReportWindow.h for the host program; ScriptedUi.h and testing/ScriptedHostDialogs.h for
+// tests.
 #pragma once
 
 #include "host/framework/Application.h"

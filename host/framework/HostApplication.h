@@ -123,6 +123,9 @@ private:
     void createExtensions();
     void createContentsViews();
     void createToolBars();
+    // Makes the command progId names and its button on bar (none when bar is null); a class
+    // not installed keeps its slot as a disabled button.
+    void createCommand(const std::string& progId, QToolBar* bar, bool group);
     void releaseAll();
     void tabChanged(int index);
     // After the document was replaced, each view shows it afresh.
@@ -145,45 +148,6 @@ private:
     ComPtr<IUnknown> currentTool_;
     std::unique_ptr<HostDialogs> dialogs_;
     bool running_ = false;
-};
-
-// Host dialogs for tests: each show is recorded; a dialog stays visible for the number of
-// polls scripted for it (0 when none), then closes and runs its closing action once (a
-// test sets another printer there, as a person choosing one would).
-class ScriptedHostDialogs final : public HostApplication::HostDialogs {
-public:
-    struct Shown {
-        int dialog;
-        host::com::Variant argument;
-    };
-    void script(int dialog, int polls, std::function<void()> onClose = {}) {
-        scripts_[dialog] = {polls, std::move(onClose)};
-    }
-    const std::vector<Shown>& shown() const { return shown_; }
-    void show(int dialog, const host::com::Variant& argument) override {
-        shown_.push_back({dialog, argument});
-        open_[dialog] = scripts_.count(dialog) ? scripts_[dialog].polls : 0;
-    }
-    bool visible(int dialog) override {
-        auto it = open_.find(dialog);
-        if (it == open_.end())
-            return false;
-        if (it->second-- > 0)
-            return true;
-        open_.erase(it);
-        if (auto& f = scripts_[dialog].onClose)
-            f();
-        return false;
-    }
-
-private:
-    struct Script {
-        int polls = 0;
-        std::function<void()> onClose;
-    };
-    std::map<int, Script> scripts_;
-    std::map<int, int> open_;
-    std::vector<Shown> shown_;
 };
 
 // The running application (the program's, or a test's), null outside one.

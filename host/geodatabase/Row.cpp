@@ -2,6 +2,7 @@
 // buffer is inserted by copying it and a row is stored by writing it back.
 #include "host/geodatabase/Row.h"
 
+#include "host/com/TextFormat.h"
 #include "host/com/Variant.h"
 #include "host/geometry/Geometry.h"
 

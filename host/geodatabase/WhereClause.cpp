@@ -1,7 +1,7 @@
 #include "host/geodatabase/WhereClause.h"
 
 #include "host/com/Error.h"
-#include "host/com/Variant.h"
+#include "host/com/TextFormat.h"
 
 #include <cctype>
 #include <charconv>

@@ -25,6 +25,12 @@ class TableObject;
 
 enum class WorkspaceKind { GeoPackage, Folder };
 
+// The source the workspace's errors name.
+inline constexpr const char* kWorkspaceSource = "HostWorkspace";
+
+// Refuses an empty name, or one with a path separator or control characters.
+void checkName(const std::string& name, const std::string& what);
+
 enum class WriteKind { Insert, Update, Delete };
 
 class WorkspaceImpl final

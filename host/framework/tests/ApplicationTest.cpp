@@ -4,6 +4,7 @@
 #include "host/framework/HostApplication.h"
 #include "host/framework/ErrorReportWindow.h"
 #include "host/framework/ScriptedUi.h"
+#include "host/framework/testing/ScriptedHostDialogs.h"
 #include "host/registry/testing/TemporaryStore.h"
 
 #include <QAction>
