@@ -292,9 +292,11 @@ TEST_F(GridWizardTest, FinishMakesTheNewLayerAndItsSettings) {
         // The generator fills it; the scale reads back exactly.
         w->GridSettings->GenerateGrids2(app.get());
         auto cls = destination->featureClass();
-        for (const auto& name : fieldNames)
-            if (name != "OID")
+        for (const auto& name : fieldNames) {
+            if (name != "OID") {
                 EXPECT_GE(cls->findField(name), 0) << name;
+            }
+        }
         auto values = column(destination, "PLOTSCALE");
         ASSERT_FALSE(values.empty()) << (ui.messages().empty() ? "" : ui.messages().back());
         EXPECT_EQ(values[0].toDouble(), 10000000.0);

@@ -107,8 +107,9 @@ TEST(FeatureBatch, VectorPagesLookAsWhenDrawnFeatureByFeature) {
         const auto& shapes = c.dimension == 2 ? areas : lines;
         std::string each = pdfPage(folder.file("each.pdf"), symbol.get(), shapes, false);
         std::string one = pdfPage(folder.file("batched.pdf"), symbol.get(), shapes, true);
-        if (c.filled)
+        if (c.filled) {
             EXPECT_LT(fileSize(one), fileSize(each));
+        }
         std::string eachPixels = folder.file("each.png"), onePixels = folder.file("one.png");
         std::filesystem::rename(rasterized(each, folder.path()), eachPixels);
         std::filesystem::rename(rasterized(one, folder.path()), onePixels);
