@@ -834,11 +834,7 @@ void frmGridSettings::Finish() {
                 throw host::Error(PV_E_SYSTEM, "cmdNext",
                                   "Could not create the new output feature class.");
             step = 5;
-            auto layer = host::carto::HostFeatureLayer::create();
-            layer->setFeatureClass(created);
-            model::Query<IHostLayer>(layer.get())
-                ->setName(model::Query<IHostRowClassInfo>(created.get())->aliasName());
-            need(map.get())->addLayer(model::Query<IHostLayer>(layer.get()));
+            auto layer = AddGeneratedLayer(map, created);
             host::com::throwIfFailed(GridSettings->putref_DestinationFeatureLayer(layer.get()));
         }
         step = 6;

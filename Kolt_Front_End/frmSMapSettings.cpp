@@ -1164,11 +1164,7 @@ void frmSMapSettings::Finish() {
             if (!created)
                 throw host::Error(PV_E_SYSTEM, "cmdNext",
                                   "Could not create the new output feature class.");
-            auto layer = host::carto::HostFeatureLayer::create();
-            layer->setFeatureClass(created);
-            model::Query<IHostLayer>(layer.get())
-                ->setName(model::Query<IHostRowClassInfo>(created.get())->aliasName());
-            need(map.get())->addLayer(model::Query<IHostLayer>(layer.get()));
+            auto layer = AddGeneratedLayer(map, created);
             host::com::throwIfFailed(StripMapSettings->putref_DestinationFeatureLayer(layer.get()));
         }
         step = 5;

@@ -7,6 +7,7 @@
 #include "Kolt_Front_End/modSharedConstants.h"
 #include "host/carto/AnnotationConverter.h"
 #include "host/carto/codes.h"
+#include "host/carto/Carto.h"
 #include "host/com/TextFormat.h"
 #include "host/com/Variant.h"
 #include "host/framework/FileSystem.h"
@@ -700,6 +701,29 @@ void ReNumberPageSpecificMapElements(const ComPtr<IHostApplication>& app,
     } catch (...) {
         ShowError("ReNumberPageSpecificMapElements - ", step);
     }
+}
+
+ComPtr<IFeatureLayer> AddGeneratedLayer(const ComPtr<IHostDataFrame>& map,
+                                        const ComPtr<IHostFeatureClass>& featureClass) {
+    auto outline = host::carto::HostSimpleLineSymbol::create();
+    outline->setColor(host::carto::HostRgbColor::create(0, 0, 0));
+    outline->setWidth(1.0);
+    auto hollow = host::carto::HostSimpleFillSymbol::create();
+    hollow->setStyle(host::carto::fillHollow);
+    auto noColor = host::carto::HostRgbColor::create();
+    noColor->setNullColor(true);
+    hollow->setColor(noColor);
+    hollow->setOutline(outline);
+    auto renderer = host::carto::HostSimpleRenderer::create();
+    renderer->setSymbol(hollow);
+
+    auto layer = host::carto::HostFeatureLayer::create();
+    model::Query<IHostFeatureLayerDisplay>(layer.get())->setRenderer(renderer);
+    layer->setFeatureClass(featureClass);
+    model::Query<IHostLayer>(layer.get())
+        ->setName(model::Query<IHostRowClassInfo>(featureClass.get())->aliasName());
+    need(map.get())->addLayer(model::Query<IHostLayer>(layer.get()));
+    return model::Query<IFeatureLayer>(layer.get());
 }
 
 } // namespace kolt

@@ -109,5 +109,9 @@ host::ComPtr<IHostFeatureClass> NewAccessFile(const std::string& path,
 host::ComPtr<IHostFeatureClass> NewShapeFile(const std::string& path,
                                              const host::ComPtr<IHostDataFrame>& frame,
                                              IHostFields* fields);
+// A new layer on the generator's class, named by the class's alias, drawn as black outlines
+// (an index layer hides the map under it otherwise), added on top of the map.
+host::ComPtr<IFeatureLayer> AddGeneratedLayer(const host::ComPtr<IHostDataFrame>& map,
+                                              const host::ComPtr<IHostFeatureClass>& featureClass);
 
 } // namespace kolt

@@ -41,6 +41,14 @@ ComPtr<IFeatureLayer> GeneratorTest::shapefileGridLayer(const std::string& name)
                                      {});
 }
 
+bool GeneratorTest::drawnAsOutlines(const ComPtr<IFeatureLayer>& layer) {
+    auto display = layer.as<IHostFeatureLayerDisplay>();
+    auto renderer = display ? display->renderer().as<IHostSimpleRenderer>() : nullptr;
+    auto fill = renderer ? renderer->symbol().as<IHostFillSymbol>() : nullptr;
+    return fill && fill->color() && fill->color()->nullColor() && fill->outline() &&
+           !fill->outline()->color()->nullColor();
+}
+
 std::vector<host::com::Variant> GeneratorTest::column(const ComPtr<IFeatureLayer>& layer,
                                                       const std::string& field) {
     std::vector<host::com::Variant> values;

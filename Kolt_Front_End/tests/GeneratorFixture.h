@@ -57,6 +57,8 @@ protected:
     // Every value of a field, in storage order.
     static std::vector<host::com::Variant> column(const host::ComPtr<IFeatureLayer>& layer,
                                                   const std::string& field);
+    // True when the layer fills its polygons with no colour and outlines them.
+    static bool drawnAsOutlines(const host::ComPtr<IFeatureLayer>& layer);
 
     host::testing::ScriptedUi ui;
     host::testing::TemporaryFolder folder;

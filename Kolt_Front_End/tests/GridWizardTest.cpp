@@ -288,6 +288,7 @@ TEST_F(GridWizardTest, FinishMakesTheNewLayerAndItsSettings) {
         ComPtr<IFeatureLayer> destination;
         w->GridSettings->get_DestinationFeatureLayer(destination.put());
         EXPECT_TRUE(host::com::sameObject(destination.get(), top.get()));
+        EXPECT_TRUE(drawnAsOutlines(destination)) << c.typed;
 
         // The generator fills it; the scale reads back exactly.
         w->GridSettings->GenerateGrids2(app.get());

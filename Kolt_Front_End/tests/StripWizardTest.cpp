@@ -637,6 +637,7 @@ TEST_F(StripWizardTest, FinishCreatesTheNewShapefileLayerOrSaysItCouldNot) {
     w.StripMapSettings->get_DestinationFeatureLayer(layer.put());
     ASSERT_TRUE(layer);
     EXPECT_EQ(frame->layer(0).get(), layer.as<IHostLayer>().get());
+    EXPECT_TRUE(drawnAsOutlines(layer));
     auto cls = layer->featureClass();
     for (const char* field : {"SMAP_NAME", "SMAP_ANGLE", "SMAP_NUM", "SMAP_SCALE", "FROM_STAT",
                               "TO_STAT", "IN_GRID"})
