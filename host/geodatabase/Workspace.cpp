@@ -288,6 +288,7 @@ void WorkspaceImpl::openGeoPackage() {
 }
 
 void WorkspaceImpl::reopenGeoPackage() {
+    finishOpenSearches();
     ++changeCount_;
     gpkg_.reset();
     openGeoPackage();
@@ -510,6 +511,7 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
 }
 
 void WorkspaceImpl::closeFileSet(FileSet& set) {
+    finishOpenSearches();
     ++changeCount_;
     set.ds.reset();
 }
@@ -628,6 +630,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
                                               const std::string& requested, IHostFields* fields,
                                               IHostUid* classId, std::int32_t featureType,
                                               const std::string& shapeField, bool wantShape) {
+    finishOpenSearches();
     host::com::need(fields);
     if (kind_ == WorkspaceKind::GeoPackage && editing_)
         fail(E_FAIL, kSource, "Could not create " + requested + ": " + path_ + " is being edited");
@@ -769,6 +772,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
 }
 
 void WorkspaceImpl::deleteDataset(const std::string& requested) {
+    finishOpenSearches();
     if (editing_)
         fail(E_FAIL, kSource, "Could not delete " + requested + ": " + path_ + " is being edited");
     if (kind_ == WorkspaceKind::GeoPackage) {
@@ -852,6 +856,7 @@ int WorkspaceImpl::srsIdFor(IHostSpatialReference* reference) {
 
 ComPtr<IHostFeatureDataset> WorkspaceImpl::createFeatureDataset(const std::string& name,
                                                                 IHostSpatialReference* reference) {
+    finishOpenSearches();
     if (kind_ != WorkspaceKind::GeoPackage)
         fail(E_FAIL, kSource,
              "Could not create the feature dataset " + name + ": " + path_ +
@@ -964,6 +969,7 @@ ComPtr<IHostSpatialReferenceList> WorkspaceImpl::spatialReferences() {
 // ---- writes and edit sessions ---------------------------------------------------------
 
 void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
+    finishOpenSearches();
     if (kind != WriteKind::Insert)
         ++changeCount_;
     if (kind == WriteKind::Delete && !editing_)
@@ -1041,6 +1047,7 @@ void WorkspaceImpl::flushInserters(bool keep) {
 }
 
 void WorkspaceImpl::startEditing(bool) {
+    finishOpenSearches();
     if (editing_)
         fail(E_FAIL, kSource, "The workspace " + path_ + " is already being edited");
     flushInserters(true);
@@ -1058,6 +1065,7 @@ void WorkspaceImpl::startEditing(bool) {
 }
 
 void WorkspaceImpl::startEditOperation() {
+    finishOpenSearches();
     if (!editing_)
         fail(E_FAIL, kSource, "An edit operation needs an edit session on " + path_);
     if (inOperation_)
@@ -1069,6 +1077,7 @@ void WorkspaceImpl::startEditOperation() {
 }
 
 void WorkspaceImpl::stopEditOperation() {
+    finishOpenSearches();
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     if (kind_ == WorkspaceKind::GeoPackage)
@@ -1080,6 +1089,7 @@ void WorkspaceImpl::stopEditOperation() {
 }
 
 void WorkspaceImpl::abortEditOperation() {
+    finishOpenSearches();
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     flushInserters(false);
@@ -1102,6 +1112,7 @@ void WorkspaceImpl::abortEditOperation() {
 }
 
 void WorkspaceImpl::stopEditing(bool save) {
+    finishOpenSearches();
     if (!editing_)
         fail(E_FAIL, kSource, "The workspace " + path_ + " is not being edited");
     if (save) {
