@@ -95,6 +95,7 @@ struct FileStamp {
 
 struct Registrations {
     std::mutex mutex;
+    std::string directory;
     std::filesystem::path file;
     FileStamp stamp;
     std::map<std::string, std::optional<std::string>> servers; // by class id text
@@ -108,14 +109,18 @@ Registrations& registrations() {
 
 // Empties the cache when the store moved or its classes hive changed. Call with the mutex.
 void refresh(Registrations& r) {
-    std::filesystem::path file = registry::storeDirectory() / "HKEY_CLASSES_ROOT.json";
+    std::filesystem::path directory = registry::storeDirectory();
+    bool moved = directory.native() != r.directory;
+    if (moved) {
+        r.directory = directory.native();
+        r.file = std::move(directory) / "HKEY_CLASSES_ROOT.json";
+    }
     FileStamp now;
     struct stat st;
-    if (::stat(file.c_str(), &st) == 0)
+    if (::stat(r.file.c_str(), &st) == 0)
         now = FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    if (file == r.file && now == r.stamp)
+    if (!moved && now == r.stamp)
         return;
-    r.file = std::move(file);
     r.stamp = now;
     r.servers.clear();
     r.progIds.clear();

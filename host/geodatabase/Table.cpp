@@ -263,14 +263,14 @@ void TableObject::deleteSearchedRows(IHostQueryFilter* filter) {
 
 namespace {
 
-// Restores a shared layer's reading state whatever happens.
+// Restores a shared layer's reading state whatever happens (searches test their where
+// clauses themselves and never set the layer's attribute filter).
 struct LayerReadScope {
     OGRLayer* layer;
     ~LayerReadScope() {
         if (!layer)
             return;
         layer->SetSpatialFilter(nullptr);
-        layer->SetAttributeFilter(nullptr);
         layer->SetIgnoredFields(nullptr);
         layer->ResetReading();
     }
