@@ -6,6 +6,7 @@
 #include "host/registry/Registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
@@ -98,6 +99,7 @@ struct Registrations {
     std::string directory;
     std::filesystem::path file;
     FileStamp stamp;
+    std::chrono::steady_clock::time_point looked{};            // at the file; the epoch when never
     std::map<std::string, std::optional<std::string>> servers; // by class id text
     std::map<std::string, std::optional<CLSID>> progIds;       // by lower-cased identifier
 };
@@ -107,6 +109,10 @@ Registrations& registrations() {
     return *r;
 }
 
+// Another process's change needs no quicker notice than this; changes made here through
+// registerClass and the like are noticed at once.
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(2);
+
 // Empties the cache when the store moved or its classes hive changed. Call with the mutex.
 void refresh(Registrations& r) {
     std::filesystem::path directory = registry::storeDirectory();
@@ -115,6 +121,10 @@ void refresh(Registrations& r) {
         r.directory = directory.native();
         r.file = std::move(directory) / "HKEY_CLASSES_ROOT.json";
     }
+    auto time = std::chrono::steady_clock::now();
+    if (!moved && time - r.looked < kLookAgainAfter)
+        return;
+    r.looked = time;
     FileStamp now;
     struct stat st;
     if (::stat(r.file.c_str(), &st) == 0)
@@ -308,6 +318,12 @@ void addBuiltins(State& s) {
 }
 
 } // namespace
+
+void detail::lookAtRegistrationsAgain() {
+    Registrations& r = registrations();
+    std::lock_guard g(r.mutex);
+    r.looked = {};
+}
 
 // ---- the C++ face ------------------------------------------------------------------------
 
