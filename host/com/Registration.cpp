@@ -1,6 +1,7 @@
 #include "host/com/Registration.h"
 
 #include "host/com/Error.h"
+#include "host/com/Runtime.h"
 #include "host/registry/Registry.h"
 
 #include <cctype>
@@ -48,9 +49,15 @@ bool sameText(const std::string& a, const std::string& b) {
     return true;
 }
 
+// Once the change is written, class lookups read the store again.
+struct LookAgain {
+    ~LookAgain() { detail::lookAtRegistrationsAgain(); }
+};
+
 } // namespace
 
 HRESULT registerClass(const ClassRegistration& reg) noexcept {
+    LookAgain again;
     return guard("registerClass", [&] {
         registry::Batch batch; // one locked write for the whole registration
         if (reg.progId.empty() || reg.progId.find('\\') != std::string::npos ||
@@ -83,6 +90,7 @@ HRESULT registerClass(const ClassRegistration& reg) noexcept {
 }
 
 HRESULT unregisterClass(REFCLSID clsid, const std::string& progId) noexcept {
+    LookAgain again;
     return guard("unregisterClass", [&] {
         registry::Batch batch; // one locked write for the whole registration
         std::string id = guidToString(clsid);

@@ -6,9 +6,11 @@
 #include "host/registry/Registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace host::com {
 
@@ -71,15 +73,107 @@ std::optional<FactoryFunction> inProcFactory(REFCLSID clsid) {
     return std::nullopt;
 }
 
+// ---- registrations read once ----------------------------------------------------------
+//
+// Reading a class's registration opens keys of the settings store, each a look at its file;
+// a book makes thousands of objects by class. What was read is kept while the classes hive
+// file stays as it was: every registration or withdrawal, here or in another process,
+// replaces that file (a new inode and times), which empties the cache.
+
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct Registrations {
+    std::mutex mutex;
+    std::string directory;
+    std::filesystem::path file;
+    FileStamp stamp;
+    std::chrono::steady_clock::time_point looked{};            // at the file; the epoch when never
+    std::map<std::string, std::optional<std::string>> servers; // by class id text
+    std::map<std::string, std::optional<CLSID>> progIds;       // by lower-cased identifier
+};
+
+Registrations& registrations() {
+    static auto* r = new Registrations; // never destroyed, as the state
+    return *r;
+}
+
+// Another process's change needs no quicker notice than this; changes made here through
+// registerClass and the like are noticed at once.
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(2);
+
+// Empties the cache when the store moved or its classes hive changed. Call with the mutex.
+void refresh(Registrations& r) {
+    std::filesystem::path directory = registry::storeDirectory();
+    bool moved = directory.native() != r.directory;
+    if (moved) {
+        r.directory = directory.native();
+        r.file = std::move(directory) / "HKEY_CLASSES_ROOT.json";
+    }
+    auto time = std::chrono::steady_clock::now();
+    if (!moved && time - r.looked < kLookAgainAfter)
+        return;
+    r.looked = time;
+    FileStamp now;
+    struct stat st;
+    if (::stat(r.file.c_str(), &st) == 0)
+        now = FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (!moved && now == r.stamp)
+        return;
+    r.stamp = now;
+    r.servers.clear();
+    r.progIds.clear();
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
 // The registered server library of a class, or nothing.
 std::optional<std::string> serverPath(REFCLSID clsid) {
-    auto key = Key::open(HKEY_CLASSES_ROOT, "CLSID\\" + guidToString(clsid) + "\\InprocServer32");
-    if (!key)
-        return std::nullopt;
-    auto path = key->text();
-    if (!path || path->empty())
-        return std::nullopt;
+    Registrations& r = registrations();
+    std::lock_guard g(r.mutex);
+    refresh(r);
+    std::string id = guidToString(clsid);
+    if (auto it = r.servers.find(id); it != r.servers.end())
+        return it->second;
+    std::optional<std::string> path;
+    if (auto key = Key::open(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\InprocServer32"))
+        if (auto text = key->text(); text && !text->empty())
+            path = std::move(text);
+    r.servers.emplace(std::move(id), path);
     return path;
+}
+
+// The class a programmatic identifier is registered for, from the store only.
+std::optional<CLSID> registeredProgId(const std::string& progId) {
+    Registrations& r = registrations();
+    std::lock_guard g(r.mutex);
+    refresh(r);
+    std::string name = lowered(progId);
+    if (auto it = r.progIds.find(name); it != r.progIds.end())
+        return it->second;
+    std::optional<CLSID> clsid;
+    if (auto key = Key::open(HKEY_CLASSES_ROOT, progId + "\\CLSID"))
+        if (auto text = key->text())
+            clsid = parseGuid(*text);
+    r.progIds.emplace(std::move(name), clsid);
+    return clsid;
 }
 
 Library loadLibrary(const std::string& path) {
@@ -225,6 +319,12 @@ void addBuiltins(State& s) {
 
 } // namespace
 
+void detail::lookAtRegistrationsAgain() {
+    Registrations& r = registrations();
+    std::lock_guard g(r.mutex);
+    r.looked = {};
+}
+
 // ---- the C++ face ------------------------------------------------------------------------
 
 ComPtr<IUnknown> createInstance(REFCLSID clsid, REFIID iid) {
@@ -257,11 +357,7 @@ std::optional<CLSID> clsidFromProgId(const std::string& progId) {
             if (sameText(c.progId, progId))
                 return c.clsid;
     }
-    auto key = Key::open(HKEY_CLASSES_ROOT, progId + "\\CLSID");
-    if (!key)
-        return std::nullopt;
-    auto text = key->text();
-    return text ? parseGuid(*text) : std::nullopt;
+    return registeredProgId(progId);
 }
 
 std::optional<std::string> progIdFromClsid(REFCLSID clsid) {

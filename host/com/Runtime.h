@@ -71,6 +71,12 @@ std::size_t loadedLibraryCount();
 ComPtr<IHostUid> newUid(const std::string& value);
 ComPtr<IHostUid> newUid(REFGUID value);
 
+namespace detail {
+// Registrations read from the settings store are kept, and its file looked at again every
+// few milliseconds; the registration calls have it looked at on the next lookup.
+void lookAtRegistrationsAgain();
+} // namespace detail
+
 } // namespace host::com
 
 // Walks the classes of a component category, making a fresh instance of each in turn.

@@ -1,13 +1,16 @@
-// Search, update and insert cursors. Searches snapshot the matching ids when made, so
-// deleting rows while walking never skips or repeats one. A search cursor also keeps the
-// rows it read for the snapshot and hands those out while nothing in the workspace changed;
-// update cursors, and searches after a change, read each row by id when it is asked for.
+// Search, update and insert cursors. Searches snapshot the matching ids, so deleting rows
+// while walking never skips or repeats one. A search cursor reads its matches from the layer
+// as it advances (a caller wanting the first pays for one) until anything else would use
+// that layer or change the workspace: then it reads the rest at once, and from there keeps
+// the rows it read and hands those out while nothing in the workspace changed. Update
+// cursors, and searches after a change, read each row by id when it is asked for.
 #include "host/com/Variant.h"
 #include "host/geodatabase/Row.h"
 #include "host/geometry/Geometry.h"
 
 #include <ogrsf_frmts.h>
 
+#include <exception>
 #include <type_traits>
 #include <unordered_set>
 
@@ -26,7 +29,7 @@ using CursorBase = std::conditional_t<Feature, ComObject<NoModule, IHostCursor, 
                                       ComObject<NoModule, IHostCursor>>;
 
 template <bool Feature>
-class CursorObject final : public CursorBase<Feature>, public InsertCursorState {
+class CursorObject final : public CursorBase<Feature>, public InsertCursorState, public OpenSearch {
 public:
     CursorObject(ComPtr<TableObject> table, int mode, IHostQueryFilter* filter, bool buffered,
                  const std::vector<int>* projection, const std::vector<std::int64_t>* only)
@@ -37,10 +40,15 @@ public:
             table_->ws()->addInsertCursor(this);
             return;
         }
+        changeCount_ = table_->ws()->changeCount();
+        if (mode_ == CursorSearch && !only) {
+            open_ = std::make_unique<SearchRun>(table_.get(), filter, true);
+            table_->ws()->addOpenSearch(this);
+            return;
+        }
         std::unordered_set<std::int64_t> keep;
         if (only)
             keep.insert(only->begin(), only->end());
-        changeCount_ = table_->ws()->changeCount();
         Found found =
             searchRows(table_.get(), filter, mode_ == CursorSearch, only ? &keep : nullptr);
         ids_ = std::move(found.ids);
@@ -56,6 +64,24 @@ public:
             }
             table_->ws()->removeInsertCursor(this);
         }
+        close();
+    }
+
+    // OpenSearch
+    const std::string& tableName() const override { return table_->storedName(); }
+    void finish() noexcept override {
+        if (!open_)
+            return;
+        try {
+            Found rest;
+            open_->readRest(rest);
+            ids_ = std::move(rest.ids);
+            rows_ = std::move(rest.rows);
+            pos_ = 0;
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        close();
     }
 
     ComPtr<IHostFields> fields() const override {
@@ -100,6 +126,25 @@ private:
     ComPtr<IUnknown> next() {
         if (mode_ == CursorInsert)
             fail(E_FAIL, "HostCursor", "An insert cursor returns no rows");
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        if (open_) {
+            // Still reading the layer, so nothing changed since the search was made.
+            FeaturePtr f;
+            try {
+                f = open_->next();
+            } catch (...) {
+                close();
+                throw;
+            }
+            if (f) {
+                current_ = f->GetFID();
+                return table_->makeRow(std::move(f), projection_);
+            }
+            close();
+            current_ = -1;
+            return nullptr;
+        }
         // A row read ahead may be out of date once anything changed since the snapshot.
         if (!rows_.empty() && table_->ws()->changeCount() != changeCount_)
             rows_.clear();
@@ -221,6 +266,14 @@ private:
         current_ = -1;
     }
 
+    // Gives the layer back once the open search ended.
+    void close() {
+        if (!open_)
+            return;
+        open_.reset();
+        table_->ws()->removeOpenSearch(this);
+    }
+
     ComPtr<TableObject> table_;
     int mode_;
     bool buffered_;
@@ -231,6 +284,8 @@ private:
     size_t pos_ = 0;
     std::int64_t current_ = -1;
     std::vector<FeaturePtr> pending_;
+    std::unique_ptr<SearchRun> open_; // reading the layer still (a search, until finished)
+    std::exception_ptr failure_;      // of reading the rest, for the next call
 };
 
 } // namespace

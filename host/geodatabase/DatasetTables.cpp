@@ -110,6 +110,7 @@ int WorkspaceImpl::srsIdFor(IHostSpatialReference* reference) {
 
 ComPtr<IHostFeatureDataset> WorkspaceImpl::createFeatureDataset(const std::string& name,
                                                                 IHostSpatialReference* reference) {
+    finishOpenSearches();
     if (kind_ != WorkspaceKind::GeoPackage)
         fail(E_FAIL, kSource,
              "Could not create the feature dataset " + name + ": " + path_ +

@@ -11,6 +11,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <utility>
 
 namespace host::geodatabase::detail {
 
@@ -262,16 +263,22 @@ void TableObject::deleteSearchedRows(IHostQueryFilter* filter) {
 
 namespace {
 
-// Restores a shared layer's reading state whatever happens.
+// Restores a shared layer's reading state whatever happens (searches test their where
+// clauses themselves and never set the layer's attribute filter).
 struct LayerReadScope {
     OGRLayer* layer;
     ~LayerReadScope() {
+        if (!layer)
+            return;
         layer->SetSpatialFilter(nullptr);
-        layer->SetAttributeFilter(nullptr);
         layer->SetIgnoredFields(nullptr);
         layer->ResetReading();
     }
 };
+
+void giveBack(OGRLayer* layer) {
+    LayerReadScope scope{layer};
+}
 
 } // namespace
 
@@ -319,13 +326,14 @@ size_t rowBytes(const OGRFeature& f) {
 
 } // namespace
 
-Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
-                 const std::unordered_set<std::int64_t>* only) {
+SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows,
+                     const std::unordered_set<std::int64_t>* only)
+    : table_(table), withRows_(withRows), only_(only) {
+    // Another search still reading this layer reads its rest first.
+    table->ws()->finishOpenSearches(&table->storedName());
     const Schema& schema = *table->schema();
-    WhereClause where;
-    std::unique_ptr<SpatialTest> spatial;
     if (filter) {
-        where = WhereClause::parse(
+        where_ = WhereClause::parse(
             filter->whereClause(), [&](const std::string& n) -> std::optional<WhereField> {
                 int c = schema.find(n);
                 if (c < 0 || schema.columns[size_t(c)].type == FieldTypeGeometry ||
@@ -345,26 +353,26 @@ Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
                          "Unsupported spatial relation " + std::to_string(rel));
                 GeometryPtr q = toOgr(g.get());
                 table->toClassReference(*q, g->spatialReference().get());
-                spatial = std::make_unique<SpatialTest>(*q, rel);
+                spatial_ = std::make_unique<SpatialTest>(*q, rel);
             }
         }
     }
 
-    if (spatial)
+    if (spatial_)
         table->ws()->ensureSpatialIndex(table->storedName());
     OGRLayer* layer = table->layer();
-    LayerReadScope scope{layer};
+    LayerReadScope scope{layer}; // until the layer is set up, a failure gives it back
     // Read only what the tests need, or whole rows when they are kept.
     std::vector<std::string> ignoredNames;
     if (!withRows) {
         std::vector<bool> used(schema.columns.size(), false);
-        for (int c : where.fieldsUsed())
+        for (int c : where_.fieldsUsed())
             used[size_t(c)] = true;
         for (size_t i = 0; i < schema.columns.size(); ++i)
             if (schema.columns[i].source == Schema::Source::Attribute && !used[i])
                 ignoredNames.push_back(
                     layer->GetLayerDefn()->GetFieldDefn(schema.columns[i].ogrIndex)->GetNameRef());
-        if (!spatial && schema.shapeColumn >= 0)
+        if (!spatial_ && schema.shapeColumn >= 0)
             ignoredNames.push_back("OGR_GEOMETRY");
     }
     ignoredNames.push_back("OGR_STYLE");
@@ -373,44 +381,80 @@ Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
         ignored.push_back(n.c_str());
     ignored.push_back(nullptr);
     layer->SetIgnoredFields(ignored.data());
-    if (spatial) {
-        OGREnvelope e = spatial->searchEnvelope();
+    if (spatial_) {
+        OGREnvelope e = spatial_->searchEnvelope();
         layer->SetSpatialFilterRect(e.MinX, e.MinY, e.MaxX, e.MaxY);
     }
     layer->ResetReading();
+    scope.layer = nullptr;
+    layer_ = layer;
+}
 
-    Found found;
-    size_t kept = 0;
-    clearGdalError();
-    while (FeaturePtr f{layer->GetNextFeature()}) {
-        if (only && !only->count(f->GetFID()))
+SearchRun::~SearchRun() {
+    giveBack(layer_);
+}
+
+FeaturePtr SearchRun::next() {
+    if (!layer_)
+        return nullptr;
+    const Schema& schema = *table_->schema();
+    for (;;) {
+        clearGdalError();
+        FeaturePtr f{layer_->GetNextFeature()};
+        if (!f) {
+            bool failed = CPLGetLastErrorType() >= CE_Failure;
+            giveBack(std::exchange(layer_, nullptr));
+            if (failed)
+                failGdal("HostTable", "Could not read " + table_->storedName());
+            return nullptr;
+        }
+        if (only_ && !only_->count(f->GetFID()))
             continue;
-        if (!where.empty()) {
+        if (!where_.empty()) {
             const OGRFeature& feature = *f;
-            bool ok = where.matches([&](int c) -> WhereValue {
+            bool ok = where_.matches([&](int c) -> WhereValue {
                 return whereValue(feature, schema.columns[size_t(c)]);
             });
             if (!ok)
                 continue;
         }
-        if (spatial) {
+        if (spatial_) {
             const OGRGeometry* g = f->GetGeometryRef();
-            if (!g || !spatial->test(*g))
+            if (!g || !spatial_->test(*g))
                 continue;
         }
+        return f;
+    }
+}
+
+void SearchRun::readRest(Found& found) {
+    while (FeaturePtr f = next()) {
         found.ids.push_back(f->GetFID());
-        if (withRows) {
-            if (kept < kReadAheadBytes) {
-                kept += rowBytes(*f);
+        if (withRows_) {
+            if (kept_ < kReadAheadBytes) {
+                kept_ += rowBytes(*f);
                 found.rows.push_back(std::move(f));
             } else {
                 found.rows.emplace_back();
             }
         }
     }
-    if (CPLGetLastErrorType() >= CE_Failure)
-        failGdal("HostTable", "Could not read " + table->storedName());
+}
+
+Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
+                 const std::unordered_set<std::int64_t>* only) {
+    Found found;
+    SearchRun(table, filter, withRows, only).readRest(found);
     return found;
+}
+
+void WorkspaceImpl::finishOpenSearches(const std::string* storedName) {
+    if (searches_.empty())
+        return;
+    std::vector<OpenSearch*> all(searches_.begin(), searches_.end());
+    for (OpenSearch* s : all)
+        if (!storedName || equalsIgnoringCase(s->tableName(), *storedName))
+            s->finish(); // leaves searches_
 }
 
 // ---- geometry and references ----------------------------------------------------------

@@ -12,6 +12,10 @@ class OGRCoordinateTransformation;
 class OGRFeatureDefn;
 
 namespace host::geodatabase::detail {
+class SpatialTest;
+}
+
+namespace host::geodatabase::detail {
 
 // The host's columns of a table in order (object id, shape, attributes) and where each
 // comes from in the OGR layer.
@@ -51,6 +55,44 @@ struct Found {
 Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
                  const std::unordered_set<std::int64_t>* only = nullptr);
 
+// A search read one match at a time: the filter's tests, and the table's layer set to hand
+// out the candidates. The layer is shared, so it is given back (filters cleared) when the
+// run ends; anyone else reading it meanwhile must first have the run read to its end.
+class SearchRun {
+public:
+    // only: when given, must outlive the run.
+    SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows,
+              const std::unordered_set<std::int64_t>* only = nullptr);
+    SearchRun(const SearchRun&) = delete;
+    SearchRun& operator=(const SearchRun&) = delete;
+    ~SearchRun();
+    // The next row that passes, or null after the last; throws when the layer fails.
+    FeaturePtr next();
+    // Reads the rest into found (ids, and rows within the read-ahead budget when withRows).
+    void readRest(Found& found);
+
+private:
+    TableObject* table_;
+    OGRLayer* layer_ = nullptr;
+    bool withRows_;
+    const std::unordered_set<std::int64_t>* only_;
+    WhereClause where_;
+    std::unique_ptr<SpatialTest> spatial_;
+    size_t kept_ = 0; // bytes of rows read ahead
+};
+
+// A search cursor still reading its table's layer as it advances (see Cursor.cpp).
+class OpenSearch {
+public:
+    virtual const std::string& tableName() const = 0;
+    // Reads the rest of the rows now, as a search made in one pass would have, and gives the
+    // layer back; a failure is kept for the cursor's next call.
+    virtual void finish() noexcept = 0;
+
+protected:
+    ~OpenSearch() = default;
+};
+
 class TableObject final : public host::com::ComObject<host::com::NoModule, IHostTable, IHostDataset,
                                                       IHostRowClassInfo> {
 public:
@@ -83,7 +125,11 @@ public:
     const std::shared_ptr<const Schema>& schema() const { return schema_; }
     WorkspaceImpl* ws() const { return ws_.get(); }
     const std::string& storedName() const { return name_; }
-    OGRLayer* layer() const { return ws_->layer(name_); }
+    // The layer, once no open search of this table is reading it.
+    OGRLayer* layer() const {
+        ws_->finishOpenSearches(&name_);
+        return ws_->layer(name_);
+    }
     // only: when given, the search keeps just these ids.
     ComPtr<IUnknown> makeCursor(int mode, IHostQueryFilter* filter, bool buffered,
                                 const std::vector<int>* projection = nullptr,

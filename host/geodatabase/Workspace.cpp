@@ -123,6 +123,7 @@ void WorkspaceImpl::openGeoPackage() {
 }
 
 void WorkspaceImpl::reopenGeoPackage() {
+    finishOpenSearches();
     ++changeCount_;
     gpkg_.reset();
     openGeoPackage();
@@ -296,6 +297,7 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
 }
 
 void WorkspaceImpl::closeFileSet(FileSet& set) {
+    finishOpenSearches();
     ++changeCount_;
     set.ds.reset();
 }
@@ -414,6 +416,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
                                               const std::string& requested, IHostFields* fields,
                                               IHostUid* classId, std::int32_t featureType,
                                               const std::string& shapeField, bool wantShape) {
+    finishOpenSearches();
     host::com::need(fields);
     if (kind_ == WorkspaceKind::GeoPackage && editing_)
         fail(E_FAIL, kSource, "Could not create " + requested + ": " + path_ + " is being edited");
@@ -555,6 +558,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
 }
 
 void WorkspaceImpl::deleteDataset(const std::string& requested) {
+    finishOpenSearches();
     if (editing_)
         fail(E_FAIL, kSource, "Could not delete " + requested + ": " + path_ + " is being edited");
     if (kind_ == WorkspaceKind::GeoPackage) {
@@ -602,6 +606,7 @@ void WorkspaceImpl::deleteDataset(const std::string& requested) {
 // ---- writes and edit sessions ---------------------------------------------------------
 
 void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
+    finishOpenSearches();
     if (kind != WriteKind::Insert)
         ++changeCount_;
     if (kind == WriteKind::Delete && !editing_)
@@ -679,6 +684,7 @@ void WorkspaceImpl::flushInserters(bool keep) {
 }
 
 void WorkspaceImpl::startEditing(bool) {
+    finishOpenSearches();
     if (editing_)
         fail(E_FAIL, kSource, "The workspace " + path_ + " is already being edited");
     flushInserters(true);
@@ -696,6 +702,7 @@ void WorkspaceImpl::startEditing(bool) {
 }
 
 void WorkspaceImpl::startEditOperation() {
+    finishOpenSearches();
     if (!editing_)
         fail(E_FAIL, kSource, "An edit operation needs an edit session on " + path_);
     if (inOperation_)
@@ -707,6 +714,7 @@ void WorkspaceImpl::startEditOperation() {
 }
 
 void WorkspaceImpl::stopEditOperation() {
+    finishOpenSearches();
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     if (kind_ == WorkspaceKind::GeoPackage)
@@ -718,6 +726,7 @@ void WorkspaceImpl::stopEditOperation() {
 }
 
 void WorkspaceImpl::abortEditOperation() {
+    finishOpenSearches();
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     flushInserters(false);
@@ -740,6 +749,7 @@ void WorkspaceImpl::abortEditOperation() {
 }
 
 void WorkspaceImpl::stopEditing(bool save) {
+    finishOpenSearches();
     if (!editing_)
         fail(E_FAIL, kSource, "The workspace " + path_ + " is not being edited");
     if (save) {

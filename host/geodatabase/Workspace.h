@@ -21,6 +21,7 @@ struct sqlite3;
 namespace host::geodatabase::detail {
 
 class InsertCursorState;
+class OpenSearch;
 class TableObject;
 
 enum class WorkspaceKind { GeoPackage, Folder };
@@ -101,6 +102,12 @@ public:
 
     void addInsertCursor(InsertCursorState* c) { inserters_.insert(c); }
     void removeInsertCursor(InsertCursorState* c) { inserters_.erase(c); }
+    // Searches still reading their table's layer as their cursors advance. Before anything
+    // else reads that layer, and before any write, session step or reopening, they read the
+    // rest of their rows (storedName given: only that table's).
+    void addOpenSearch(OpenSearch* s) { searches_.insert(s); }
+    void removeOpenSearch(OpenSearch* s) { searches_.erase(s); }
+    void finishOpenSearches(const std::string* storedName = nullptr);
     // Bumped whenever a session ends: pending rows of an older session are dropped.
     std::uint64_t sessionId() const { return sessionId_; }
     // Bumped by every change to stored rows other than an insert (updates, deletes,
@@ -143,6 +150,7 @@ private:
     std::map<std::string, FileSet> fileSets_; // by upper-cased stored name
     std::map<std::string, TableObject*> tables_;
     std::set<InsertCursorState*> inserters_;
+    std::set<OpenSearch*> searches_;
     bool editing_ = false;
     bool inOperation_ = false;
     bool rolledBack_ = false; // an operation was rolled back in this session

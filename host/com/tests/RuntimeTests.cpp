@@ -110,6 +110,29 @@ TEST_F(Runtime, CreatesByClassOrProgrammaticIdentifier) {
     EXPECT_EQ(p, nullptr);
 }
 
+TEST_F(Runtime, RegistrationsAreReadAgainOnceTheStoreChanges) {
+    // Read once (and kept), then withdrawn by another process...
+    ASSERT_TRUE(create<ITestWidget>(CLSID_TestWidget));
+    ASSERT_EQ(clsidFromProgId("PvTest.Widget"), CLSID_TestWidget);
+    ASSERT_EQ(runRegsvr("-u " + kServer), 0);
+    EXPECT_THROW(createInstance(CLSID_TestWidget), host::Error);
+    EXPECT_FALSE(clsidFromProgId("PvTest.Widget"));
+    // ...registered again, and moved by this one.
+    ASSERT_EQ(runRegsvr(kServer), 0);
+    EXPECT_TRUE(createByProgId<ITestWidget>("PvTest.Widget"));
+    ClassRegistration moved;
+    moved.clsid = CLSID_TestWidget;
+    moved.progId = "PvTest.Widget";
+    moved.libraryPath = "/no/such/library.so";
+    ASSERT_EQ(registerClass(moved), S_OK);
+    try {
+        createInstance(CLSID_TestWidget);
+        FAIL();
+    } catch (const host::Error& e) {
+        EXPECT_EQ(e.number(), CO_E_DLLNOTFOUND);
+    }
+}
+
 TEST_F(Runtime, UnknownClassesAreNotRegistered) {
     constexpr CLSID unknown = makeGuid("{00000000-1111-2222-3333-444444444444}");
     void* p = nullptr;

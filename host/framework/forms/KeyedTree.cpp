@@ -198,6 +198,7 @@ TreeNode KeyedTree::add(const std::string& parentKey, const std::string& key,
     item->setText(0, QString::fromStdString(text));
     item->setData(0, KeyRole, QString::fromStdString(key));
     item->setData(0, ImageRole, image);
+    refreshIcon(item); // before it is in the tree, so no change is signalled
     if (parent)
         parent->addChild(item);
     else
@@ -205,7 +206,6 @@ TreeNode KeyedTree::add(const std::string& parentKey, const std::string& key,
     order_.push_back(item);
     if (!key.empty())
         keys_[key] = item;
-    refreshIcon(item);
     return TreeNode(this, item);
 }
 

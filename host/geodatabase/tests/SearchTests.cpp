@@ -2,6 +2,8 @@
 // ahead never hide a later change, and query references are reused safely.
 #include "Fixtures.h"
 
+#include <functional>
+
 using namespace gdbtest;
 using host::geodatabase::createQueryFilter;
 using host::geodatabase::createSpatialFilter;
@@ -188,4 +190,121 @@ TEST_P(SearchTest, DateFieldsCompareWithQuotedDates) {
     EXPECT_EQ(search(fc.get(), "DAY = '01/02/2020'"), std::set<std::string>{"D2"});
     EXPECT_EQ(search(fc.get(), "DAY >= '2020-01-01' AND DAY < '1/2/2020'"),
               std::set<std::string>{"D1"});
+}
+
+// A search reads its layer as its cursor advances. Whatever else happens to the store
+// between two steps (another search of the same table or of another, an insert, an update
+// that takes a row out of the filter, a whole edit session rolled back), the walk gives the
+// rows the search found when it was made, each once, in storage order.
+TEST_P(SearchTest, SearchesWalkedInTurnsWithOtherWorkGiveWhatTheyFound) {
+    auto grid = makeGrid(ws.get());
+    auto other = makeGrid(ws.get(), "other");
+    auto edit = ws.as<IHostWorkspaceEdit>();
+    const int num = grid->findField("NUM");
+    auto byPage = [&](const std::string& page) {
+        auto filter = createQueryFilter();
+        filter->setWhereClause("PAGE = '" + page + "'");
+        return grid->search(filter.get(), false)->nextFeature();
+    };
+    auto below = [&](int n) {
+        auto filter = createQueryFilter();
+        filter->setWhereClause("NUM <= " + std::to_string(n));
+        return grid->search(filter.get(), false);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(int step)> between; // after each row of the walk
+        std::vector<std::string> expected;     // pages walked, in order
+        std::map<std::string, int> values;     // NUM as walked, where it changed
+    };
+    const std::vector<std::string> firstSix = {"A1", "A2", "A3", "B1", "B2", "B3"};
+    const std::vector<Case> cases = {
+        {"the same table searched",
+         [&](int) { EXPECT_EQ(search(grid.get(), "", rect(110, 110, 190, 190).get()).size(), 1u); },
+         firstSix,
+         {}},
+        {"another table searched and counted",
+         [&](int) {
+             EXPECT_EQ(pages(other->search(nullptr, false).get()).size(), 9u);
+             EXPECT_EQ(grid->featureCount(nullptr), 9);
+         },
+         firstSix,
+         {}},
+        {"rows inserted",
+         [&](int step) {
+             insertFeature(grid->insert(false).get(), grid->createFeatureBuffer().get(),
+                           rect(0, 0, 10, 10).get(), "NEW" + std::to_string(step), 0, 0);
+         },
+         firstSix,
+         {}},
+        {"a later row taken out of the filter",
+         [&](int step) {
+             if (step == 0) {
+                 auto b3 = byPage("B3");
+                 b3->setValue(num, Variant(600));
+                 b3->store();
+             }
+         },
+         firstSix,
+         {{"B3", 600}}},
+        {"an edit session rolled back",
+         [&](int step) {
+             if (step != 1)
+                 return;
+             edit->startEditing(false);
+             auto b1 = byPage("B1");
+             b1->setValue(num, Variant(400));
+             b1->store();
+             edit->stopEditing(false);
+         },
+         firstSix,
+         {{"B1", 4}}},
+    };
+    for (const Case& c : cases) {
+        auto cursor = below(6);
+        std::vector<std::string> walked;
+        std::map<std::string, int> values;
+        int step = 0;
+        while (auto f = cursor->nextFeature()) {
+            walked.push_back(f->value(grid->findField("PAGE")).toText());
+            values[walked.back()] = f->value(num).toInt32();
+            c.between(step++);
+        }
+        EXPECT_EQ(walked, c.expected) << c.name;
+        for (auto& [page, value] : c.values)
+            EXPECT_EQ(values[page], value) << c.name << " " << page;
+        EXPECT_FALSE(cursor->nextFeature()) << c.name;
+        cursor = nullptr;
+        // The store is as before: the grid whole again, with its values.
+        auto filter = createQueryFilter();
+        filter->setWhereClause("NUM = 0");
+        edit->startEditing(false);
+        grid.as<IHostTable>()->deleteSearchedRows(filter.get());
+        edit->stopEditing(true);
+        auto b3 = byPage("B3");
+        b3->setValue(num, Variant(6));
+        b3->store();
+    }
+}
+
+// A cursor dropped part way, or read only to its first row, gives the layer back whole.
+TEST_P(SearchTest, ACursorLeftPartWayGivesTheLayerBack) {
+    auto grid = makeGrid(ws.get());
+    auto square = rect(110, 110, 190, 190);
+    {
+        auto sf = createSpatialFilter();
+        sf->setGeometry(rect(0, 0, 300, 150).get());
+        auto cursor = grid->search(sf.as<IHostQueryFilter>().get(), false);
+        ASSERT_TRUE(cursor->nextFeature());
+        // Meanwhile the same layer counts and searches whole.
+        EXPECT_EQ(grid->featureCount(nullptr), 9);
+        EXPECT_EQ(search(grid.get(), "", square.get()), std::set<std::string>{"B2"});
+        EXPECT_EQ(pages(cursor.get()).size(), 5u); // of six, one read
+    }
+    {
+        auto cursor = grid->search(nullptr, false);
+        ASSERT_TRUE(cursor->nextFeature());
+    }
+    EXPECT_EQ(grid->featureCount(nullptr), 9);
+    EXPECT_EQ(pages(grid->search(nullptr, false).get()).size(), 9u);
 }
