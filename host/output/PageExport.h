@@ -52,6 +52,8 @@ public:
     PageRun(const PageRun&) = delete;
     PageRun& operator=(const PageRun&) = delete;
 
+    // Pages still being written read the exporter's options and resolution: until the run is
+    // finished it may be sized and named again, nothing else (a new dpi waits for them).
     void exportLayout(IHostActiveView* view, IHostExporter* exporter, const std::string& path,
                       double dpi, Done done);
     void exportLayout(IHostActiveView* view, IHostPrinter* printer, const PrintedSheet& sheet,
