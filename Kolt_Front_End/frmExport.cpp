@@ -519,9 +519,9 @@ double frmExport::ConvertToPixels(const std::string& orientation, IHostExporter*
     }
 }
 
-void frmExport::ExportPage(IHostDocument* document, IHostActiveView* view, IOruMapPage* page,
-                           IOruMapSeries* series, const std::string& fileName,
-                           const std::string& status) {
+void frmExport::ExportPage(host::output::PageRun& run, IHostDocument* document,
+                           IHostActiveView* view, IOruMapPage* page, IOruMapSeries* series,
+                           const std::string& fileName, const std::string& status) {
     IHostDocument* docArg = document;
     IOruMapSeries* seriesArg = series;
     VARIANT_BOOL refresh = VARIANT_FALSE;
@@ -534,8 +534,13 @@ void frmExport::ExportPage(IHostDocument* document, IHostActiveView* view, IOruM
     host::carto::DeviceRect deviceFrame;
     if (!SetupToExport(exporter.get(), deviceFrame, view, fileName))
         return;
-    host::output::exportLayout(view, exporter.get(), fileName, exporter->resolution());
-    StampLastOutputted(page);
+    // The page counts as output when its file is in place; a failed one stops the run.
+    run.exportLayout(view, exporter.get(), fileName, exporter->resolution(),
+                     [stamped = ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
+                         if (error)
+                             std::rethrow_exception(error);
+                         StampLastOutputted(stamped.get());
+                     });
 }
 
 void frmExport::cmdExport_Click() {
@@ -604,11 +609,14 @@ void frmExport::cmdExport_Click() {
             }
         }
         step = 10;
+        // Cancelled, with the files of the pages not yet reported, when the run fails.
+        host::output::PageRun pageRun;
         if (!pages.empty()) {
             RaisePageEffectFlags(series.get());
             for (auto& page : pages) {
                 std::string name = FileNamePart(model::PageName(page.get()));
-                ExportPage(document.get(), view.get(), page.get(), series.get(), baseName + "_" + name + extension,
+                ExportPage(pageRun, document.get(), view.get(), page.get(), series.get(),
+                           baseName + "_" + name + extension,
                            "Exporting to " + rootName + "_" + name + extension + " ...");
             }
         }
@@ -622,11 +630,12 @@ void frmExport::cmdExport_Click() {
                 for (auto& page : seriesPages) {
                     std::string name = FileNamePart(model::PageName(page.get()));
                     std::string part = "_series_" + std::to_string(j) + "_" + name + extension;
-                    ExportPage(document.get(), view.get(), page.get(), each.get(), baseName + part,
-                               "Exporting to " + rootName + part);
+                    ExportPage(pageRun, document.get(), view.get(), page.get(), each.get(),
+                               baseName + part, "Exporting to " + rootName + part);
                 }
             }
         }
+        pageRun.finish();
         step = 12;
         if (auto end = exporter.as<IHostExporterEnd>())
             end->finishAll();

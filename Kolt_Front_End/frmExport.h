@@ -26,6 +26,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace host::output {
+class PageRun;
+}
+
 namespace kolt {
 
 // Where the dialog keeps its choices and the exporters their options (current user).
@@ -103,8 +107,10 @@ private:
     void SelectExporter();
     bool CheckForValidPath(const std::string& path);
     host::ComPtr<IHostExporter> ExporterOfKey(const std::string& key) const;
-    void ExportPage(IHostDocument* document, IHostActiveView* view, IOruMapPage* page,
-                    IOruMapSeries* series, const std::string& fileName, const std::string& status);
+    // Draws the page and hands it to the run, which stamps it once its file is in place.
+    void ExportPage(host::output::PageRun& run, IHostDocument* document, IHostActiveView* view,
+                    IOruMapPage* page, IOruMapSeries* series, const std::string& fileName,
+                    const std::string& status);
 
     // The exporter list, highest priority first, each under its priority as text.
     std::vector<std::pair<std::string, host::ComPtr<IHostExporter>>> m_exporters;

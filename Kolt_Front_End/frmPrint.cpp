@@ -321,8 +321,9 @@ void frmPrint::SetupToPrint(IHostPrinter* printer, IHostLayoutPage* layoutPage, 
     }
 }
 
-void frmPrint::PrintPage(IHostPrinter* printer, IHostLayoutPage* layoutPage, IOruMapPage* page,
-                         IOruMapSeries* series, std::int32_t copies) {
+void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
+                         IHostLayoutPage* layoutPage, IOruMapPage* page, IOruMapSeries* series,
+                         std::int32_t copies) {
     auto document = Application->document();
     IHostDocument* docArg = document.get();
     IOruMapSeries* seriesArg = series;
@@ -363,8 +364,13 @@ void frmPrint::PrintPage(IHostPrinter* printer, IHostLayoutPage* layoutPage, IOr
             sheet.dpi = resolution;
             sheet.deviceRect = deviceRect;
             sheet.pageBounds = pageBounds;
-            host::output::exportLayout(view.get(), printer, sheet);
-            StampLastOutputted(page);
+            // Stamped once the sheet is out; a failed sheet stops the run.
+            run.exportLayout(view.get(), printer, sheet,
+                             [stamped = ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
+                                 if (error)
+                                     std::rethrow_exception(error);
+                                 StampLastOutputted(stamped.get());
+                             });
         }
     }
 }
@@ -437,10 +443,12 @@ void frmPrint::cmdOK_Click() {
         step = 7;
         std::int32_t copies = Variant(txtCopies->text().toStdString()).toInt32();
         step = 8;
+        host::output::PageRun pageRun;
         if (!pages.empty()) {
             RaisePageEffectFlags(series.get());
             for (auto& page : pages)
-                PrintPage(printer.get(), layoutPage.get(), page.get(), series.get(), copies);
+                PrintPage(pageRun, printer.get(), layoutPage.get(), page.get(), series.get(),
+                          copies);
         }
         step = 9;
         if (book) {
@@ -454,9 +462,11 @@ void frmPrint::cmdOK_Click() {
                 auto seriesPages = SeriesPages(need(each.get()), enabledOnly);
                 RaisePageEffectFlags(each.get());
                 for (auto& page : seriesPages)
-                    PrintPage(printer.get(), layoutPage.get(), page.get(), each.get(), copies);
+                    PrintPage(pageRun, printer.get(), layoutPage.get(), page.get(), each.get(),
+                              copies);
             }
         }
+        pageRun.finish();
         step = 10;
         lblPrintStatus->setText("");
         aRazIdoZure = nullptr;

@@ -22,6 +22,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace host::output {
+class PageRun;
+}
+
 namespace kolt {
 
 class frmPrint : public OutputForm {
@@ -90,8 +94,8 @@ public:
 
 private:
     void ShowPrinter(IHostPrinter* printer);
-    void PrintPage(IHostPrinter* printer, IHostLayoutPage* layoutPage, IOruMapPage* page,
-                   IOruMapSeries* series, std::int32_t copies);
+    void PrintPage(host::output::PageRun& run, IHostPrinter* printer, IHostLayoutPage* layoutPage,
+                   IOruMapPage* page, IOruMapSeries* series, std::int32_t copies);
 
     // The print-to-file name of the run in hand.
     bool m_bToFile = false;

@@ -7,11 +7,12 @@
 // in PAGE_NO order, the frame fitted to each tile plus a 10 % margin.
 //
 //   bench_peer GPKG OUTDIR --format png|pdf [--dpi 150] [--limit K] [--serial 1]
-//                [--window W]
+//                [--window W] [--mib M]
 // Prints, as the peer's script does, "<fmt>: pages=N export_s=S pages_per_s=P ..." where
 // export_s is the export loop alone (DrawPage, drawing, encoding, writing every file).
 // --serial 1 writes each page before drawing the next, on the calling thread (the pool
-// still encodes PNG strips); --window W lets at most W pages wait or be written at a time.
+// still encodes PNG strips); --window W lets at most W pages wait or be written at a time,
+// --mib M at most M MiB of raster pixels.
 #include "BenchModel.h"
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     std::size_t limit = 0;
     bool serial = false;
     std::size_t window = 0;
+    std::size_t bytes = host::output::PagePipeline::defaultBytes;
     for (int i = 3; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--format")
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
             limit = std::size_t(std::atol(argv[i + 1]));
         else if (a == "--window")
             window = std::size_t(std::atol(argv[i + 1]));
+        else if (a == "--mib")
+            bytes = std::size_t(std::atol(argv[i + 1])) << 20;
         else if (a == "--serial")
             serial = std::atoi(argv[i + 1]) != 0;
     }
@@ -227,7 +231,7 @@ int main(int argc, char** argv) {
                 if (done == 1000)
                     rssAt1000 = residentKiB();
             },
-            serial ? none : host::output::WorkerPool::shared(), window);
+            serial ? none : host::output::WorkerPool::shared(), window, bytes);
         auto start = Clock::now();
         IHostDocument* d = doc.get();
         IOruMapSeries* s = series.get();

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -433,6 +434,37 @@ TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
     EXPECT_EQ(key->text("LastExporter"), "PNG");
     EXPECT_FALSE(key->text("WorkingDirectory")); // never created
     EXPECT_EQ(document()->pageLayout()->page()->units(), host::geometry::unitInches);
+}
+
+TEST_F(ExportRun, APngPageThatCannotBePutInPlaceStopsTheRunAsWhenWrittenOneByOne) {
+    StoreAndReopen({Named({"A1", "B1", "C1", "D1"})});
+    auto series = firstSeries();
+    ResetDates(series.get());
+    std::string out = folder.file("out");
+    // A folder where B1's file belongs: the pages before it are written and stamped, it and
+    // the pages after it (drawn meanwhile) leave nothing.
+    fs::create_directories(out + "/book_B1.png/inside");
+    auto* dialog = Open(series.get(), nullptr);
+    QPointer<frmExport> alive(dialog);
+    Choose(dialog, "PNG");
+    dialog->CurrentExporter()->setResolution(20);
+    dialog->txtFilename->setText(QString::fromStdString(out + "/book.png"));
+    dialog->cmdExport_Click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("cmdExport_Click - 10 - ", 0), 0u) << ui.messages()[0];
+    EXPECT_NE(ui.messages()[0].find(out + "/book_B1.png"), std::string::npos) << ui.messages()[0];
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"book_A1.png", "book_B1.png"}));
+    EXPECT_TRUE(fs::is_directory(out + "/book_B1.png"));
+    EXPECT_EQ(Dates(series.get()), (std::vector<DATE>{Today, NeverOutput, NeverOutput, NeverOutput}));
+    EXPECT_TRUE(host::output::liveDeviceContexts().empty());
+    FlushDeletes();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(panel().ExportFrame()->visible());
+    dialog->cmdCancel_Click();
 }
 
 TEST_F(ExportRun, FailedPagesAreNeitherWrittenNorStamped) {

@@ -88,18 +88,23 @@ void ExporterCore::option(const std::string& name, std::int32_t value) {
     throw host::Error(E_INVALIDARG, className_, "Unknown option " + name);
 }
 
-std::uint32_t ExporterCore::startWriting(const std::string& writePath) {
-    // A page left open by a failed run is given up (its file removed), so the same
-    // exporter can start again.
-    job_.reset();
-    if (!boundsSet_)
-        throw host::Error(E_UNEXPECTED, className_, "Pixel bounds are not set");
+ExporterCore::PageSize ExporterCore::pageSize() const {
     PageSize size{};
     // Raster pages have whole pixels; the bounds come unrounded (resolution times inches).
     size.widthPixels = std::max(1.0, std::nearbyint(bounds_[2] - bounds_[0]));
     size.heightPixels = std::max(1.0, std::nearbyint(bounds_[3] - bounds_[1]));
     size.widthPoints = (bounds_[2] - bounds_[0]) * 72.0 / resolution_;
     size.heightPoints = (bounds_[3] - bounds_[1]) * 72.0 / resolution_;
+    return size;
+}
+
+std::uint32_t ExporterCore::startWriting(const std::string& writePath) {
+    // A page left open by a failed run is given up (its file removed), so the same
+    // exporter can start again.
+    job_.reset();
+    if (!boundsSet_)
+        throw host::Error(E_UNEXPECTED, className_, "Pixel bounds are not set");
+    PageSize size = pageSize();
 
     auto job = std::make_unique<Job>();
     job->sink = std::make_unique<FileSink>(writePath, className_);

@@ -46,6 +46,8 @@ public:
     std::uint32_t startWriting(const std::string& writePath);
     std::function<void()> finishDrawing();
     void drop() noexcept;
+    // What a page at the current bounds holds while it waits to be written.
+    virtual std::size_t pageBytes() const { return 0; }
 
     void restore(const std::string& keyPath);
     void store(const std::string& keyPath);
@@ -60,6 +62,7 @@ protected:
         double widthPoints, heightPoints;
     };
     void addOption(std::string name, std::int32_t defaultValue);
+    PageSize pageSize() const;
     // Opens the surface for one page writing into the sink (vector kinds) or into memory.
     virtual cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) = 0;
     virtual SurfaceKind kind() const = 0;
@@ -114,6 +117,7 @@ public:
         return std::int32_t(Core::startWriting(writePath));
     }
     std::function<void()> finishDeferred() override { return Core::finishDrawing(); }
+    std::size_t deferredBytes() const override { return Core::pageBytes(); }
     void finishAll() override { Core::drop(); }
     void restoreSettings(const std::string& keyPath) override { Core::restore(keyPath); }
     void storeSettings(const std::string& keyPath) override { Core::store(keyPath); }

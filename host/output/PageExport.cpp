@@ -2,8 +2,10 @@
 
 #include "host/carto/codes.h"
 #include "host/com/Error.h"
+#include "host/output/PagePipeline.h"
 
 #include <cmath>
+#include <deque>
 
 namespace host::output {
 namespace {
@@ -23,8 +25,12 @@ void runPage(Start start, Draw draw, Finish finish, Drop drop) {
 
 } // namespace
 
-void exportLayout(IHostActiveView* view, IHostExporter* exporter, const std::string& path,
-                  double dpi) {
+namespace {
+
+// Sizes the exporter's page to the layout's at dpi and names its file; the device rectangle
+// the view is drawn into.
+carto::DeviceRect prepareExport(IHostActiveView* view, IHostExporter* exporter,
+                                const std::string& path, double dpi) {
     com::need(view);
     com::need(exporter);
     auto layout = ComPtr<IHostActiveView>(view).as<IHostPageLayout>();
@@ -33,11 +39,19 @@ void exportLayout(IHostActiveView* view, IHostExporter* exporter, const std::str
     double inches = carto::scaleMetersPerUnit(page->units()) / 0.0254;
     auto size = page->querySize();
     double width = size.width * inches * dpi, height = size.height * inches * dpi;
-    exporter->setResolution(dpi);
+    // Pages still being written read the resolution: it is left alone when it stands.
+    if (exporter->resolution() != dpi)
+        exporter->setResolution(dpi);
     exporter->setPixelBounds(0, 0, width, height);
     exporter->setExportFileName(path);
-    carto::DeviceRect rect{0, 0, std::int32_t(std::nearbyint(width)),
-                           std::int32_t(std::nearbyint(height))};
+    return {0, 0, std::int32_t(std::nearbyint(width)), std::int32_t(std::nearbyint(height))};
+}
+
+} // namespace
+
+void exportLayout(IHostActiveView* view, IHostExporter* exporter, const std::string& path,
+                  double dpi) {
+    carto::DeviceRect rect = prepareExport(view, exporter, path, dpi);
     runPage([&] { return exporter->startExporting(); },
             [&](std::int32_t hdc) { view->output(hdc, dpi, rect, nullptr, nullptr); },
             [&] {
@@ -55,6 +69,110 @@ void exportLayout(IHostActiveView* view, IHostPrinter* printer, const PrintedShe
                 view->output(hdc, sheet.dpi, sheet.deviceRect, sheet.pageBounds, nullptr);
             },
             [&] { printer->finishPrinting(); }, [&] { printer->cancelPrinting(); });
+}
+
+struct PageRun::State {
+    State(WorkerPool& pool, std::size_t window)
+        : pipeline(
+              [this](const PagePipeline::Done& done) {
+                  Done next = std::move(dones.front());
+                  dones.pop_front();
+                  next(done.error);
+              },
+              pool, window) {}
+
+    // Pages that do not go through the pipeline wait for those before them.
+    template <class Write>
+    void inTurn(Write write, const Done& done) {
+        pipeline.finish();
+        std::exception_ptr error;
+        try {
+            write();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error);
+    }
+
+    std::deque<Done> dones; // of the pages in the pipeline, in order
+    PagePipeline pipeline;
+    bool cancelled = false;
+};
+
+PageRun::PageRun() : PageRun(WorkerPool::shared(), 0) {}
+
+PageRun::PageRun(WorkerPool& pool, std::size_t window)
+    : state_(std::make_unique<State>(pool, window)) {}
+
+PageRun::~PageRun() {
+    cancel();
+}
+
+void PageRun::exportLayout(IHostActiveView* view, IHostExporter* exporter,
+                           const std::string& path, double dpi, Done done) {
+    com::need(view);
+    com::need(exporter);
+    State& s = *state_;
+    if (s.cancelled)
+        throw host::Error(E_UNEXPECTED, "host_output", "The export was cancelled");
+    try {
+        auto deferred = ComPtr<IHostExporter>(exporter).as<IHostDeferredExport>();
+        if (!deferred) {
+            s.inTurn([&] { output::exportLayout(view, exporter, path, dpi); }, done);
+            return;
+        }
+        // A new resolution waits for the pages written at the old one.
+        if (exporter->resolution() != dpi)
+            s.pipeline.finish();
+        carto::DeviceRect rect;
+        try {
+            rect = prepareExport(view, exporter, path, dpi);
+        } catch (...) {
+            auto error = std::current_exception();
+            s.inTurn([&] { std::rethrow_exception(error); }, done);
+            return;
+        }
+        s.dones.push_back(std::move(done));
+        s.pipeline.exportPage(exporter, path, [&](std::int32_t hdc) {
+            view->output(hdc, dpi, rect, nullptr, nullptr);
+        });
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+void PageRun::exportLayout(IHostActiveView* view, IHostPrinter* printer,
+                           const PrintedSheet& sheet, Done done) {
+    State& s = *state_;
+    if (s.cancelled)
+        throw host::Error(E_UNEXPECTED, "host_output", "The print was cancelled");
+    try {
+        s.inTurn([&] { output::exportLayout(view, printer, sheet); }, done);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+void PageRun::finish() {
+    if (state_->cancelled)
+        return;
+    try {
+        state_->pipeline.finish();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+void PageRun::cancel() {
+    State& s = *state_;
+    if (s.cancelled)
+        return;
+    s.cancelled = true;
+    s.pipeline.cancel();
+    s.dones.clear();
 }
 
 } // namespace host::output

@@ -28,7 +28,8 @@ struct PagePipeline::Entry {
     std::function<void(const std::string&)> write; // moved to the worker that runs it
     ComPtr<IUnknown> keep;                         // released on the calling thread
     std::exception_ptr error;
-    bool done = false; // guarded by Shared::mutex
+    std::size_t bytes = 0; // what the page declared it holds
+    bool done = false;     // guarded by Shared::mutex
 };
 
 namespace {
@@ -65,9 +66,10 @@ void removeQuietly(const std::string& path) {
 
 } // namespace
 
-PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window)
+PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window,
+                           std::size_t bytes)
     : report_(std::move(report)), pool_(pool),
-      window_(window ? window : std::max<std::size_t>(1, pool.size())),
+      window_(window ? window : std::max<std::size_t>(1, pool.size())), bytes_(bytes),
       shared_(std::make_shared<Shared>()) {}
 
 PagePipeline::~PagePipeline() {
@@ -88,6 +90,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
     try {
         exporter->setExportFileName(path);
         if (deferred) {
+            entry->bytes = deferred->deferredBytes();
             std::int32_t hdc = deferred->startDeferred(entry->writePath);
             std::function<void()> finish;
             try {
@@ -125,8 +128,10 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
 }
 
 void PagePipeline::submit(const std::string& path,
-                          std::function<void(const std::string& writePath)> write) {
+                          std::function<void(const std::string& writePath)> write,
+                          std::size_t bytes) {
     auto entry = std::make_shared<Entry>();
+    entry->bytes = bytes;
     entry->page = next_++;
     entry->path = path;
     entry->writePath = temporaryPath(path);
@@ -142,6 +147,7 @@ void PagePipeline::enqueue(std::shared_ptr<Entry> entry) {
         entry->done = true; // failed already, or written here
     }
     entries_.push_back(entry);
+    heldBytes_ += entry->bytes;
     if (entry->write)
         pool_.post([shared = shared_, entry] {
             {
@@ -166,7 +172,7 @@ void PagePipeline::enqueue(std::shared_ptr<Entry> entry) {
             entry->done = true;
             shared->changed.notify_all();
         });
-    report(true, window_ - 1);
+    report(true, window_ - 1, bytes_);
 }
 
 void PagePipeline::poll() {
@@ -182,18 +188,19 @@ void PagePipeline::finish() {
     }
 }
 
-void PagePipeline::report(bool wait, std::size_t keep) {
+void PagePipeline::report(bool wait, std::size_t keep, std::size_t bytes) {
     while (!cancelled_ && !entries_.empty()) {
         std::shared_ptr<Entry> entry = entries_.front();
         {
             std::unique_lock lock(shared_->mutex);
             if (!entry->done) {
-                if (!wait || entries_.size() <= keep)
+                if (!wait || (entries_.size() <= keep && heldBytes_ <= bytes))
                     return;
                 shared_->changed.wait(lock, [&] { return entry->done; });
             }
         }
         entries_.pop_front();
+        heldBytes_ -= entry->bytes;
         Done done{entry->page, entry->path, entry->error};
         if (done.error) {
             done.error = naming(done.error, entry->writePath, entry->path);
@@ -231,6 +238,7 @@ void PagePipeline::cancel() {
         removeQuietly(e->writePath);
     }
     entries_.clear();
+    heldBytes_ = 0;
 }
 
 } // namespace host::output

@@ -10,6 +10,7 @@
 #include "host/output/WorkerPool.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -29,11 +30,16 @@ public:
     };
     using Report = std::function<void(const Done&)>;
 
+    // What the pages in flight may hold of what their exporters declare (raster pixels); a
+    // page that alone holds more is written before the next is drawn.
+    static constexpr std::size_t defaultBytes = 20u << 20;
+
     // report is called on the calling thread, from the calls below, once per page in order.
-    // At most window pages wait or are written at a time (0: one per worker, at least 1), so
-    // memory stays flat however long the book: a dense recorded page holds some MiB.
+    // At most window pages wait or are written at a time (0: one per worker, at least 1), and
+    // no more than bytes of declared memory, so memory stays flat however long the book: a
+    // dense recorded page holds some MiB, a raster page its pixels.
     explicit PagePipeline(Report report, WorkerPool& pool = WorkerPool::shared(),
-                          std::size_t window = 0);
+                          std::size_t window = 0, std::size_t bytes = defaultBytes);
     // Cancels what is not yet reported.
     ~PagePipeline();
     PagePipeline(const PagePipeline&) = delete;
@@ -45,8 +51,10 @@ public:
     // reconfigured meanwhile, except for its file name.
     void exportPage(IHostExporter* exporter, const std::string& path,
                     const std::function<void(std::int32_t hdc)>& draw);
-    // A page whose file write(writePath) makes on a worker; path is where it belongs.
-    void submit(const std::string& path, std::function<void(const std::string& writePath)> write);
+    // A page whose file write(writePath) makes on a worker; path is where it belongs; it holds
+    // bytes until it is reported.
+    void submit(const std::string& path, std::function<void(const std::string& writePath)> write,
+                std::size_t bytes = 0);
     // Reports the pages finished so far, without waiting.
     void poll();
     // Waits for every page given and reports it.
@@ -60,12 +68,15 @@ private:
     struct Entry;
     struct Shared;
     void enqueue(std::shared_ptr<Entry> entry);
-    // Reports finished pages from the front; with wait, until at most keep remain.
-    void report(bool wait, std::size_t keep);
+    // Reports finished pages from the front; with wait, until at most keep remain holding
+    // at most bytes.
+    void report(bool wait, std::size_t keep, std::size_t bytes = SIZE_MAX);
 
     Report report_;
     WorkerPool& pool_;
     std::size_t window_;
+    std::size_t bytes_;
+    std::size_t heldBytes_ = 0; // declared by the pages not yet reported
     std::size_t next_ = 0;
     bool cancelled_ = false;
     std::shared_ptr<Shared> shared_;

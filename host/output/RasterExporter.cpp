@@ -20,6 +20,12 @@ void RasterCore::checkOption(const std::string& name, std::int32_t value) const 
         throw host::Error(E_INVALIDARG, source(), "Resample ratio must lie in 1..100");
 }
 
+std::size_t RasterCore::pageBytes() const {
+    PageSize size = pageSize();
+    return std::size_t(cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, int(size.widthPixels))) *
+           std::size_t(size.heightPixels);
+}
+
 cairo_surface_t* RasterCore::openSurface(FileSink&, const PageSize& size) {
     return createPageRecording(int(size.widthPixels), int(size.heightPixels));
 }

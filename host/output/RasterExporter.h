@@ -21,6 +21,8 @@ public:
     void ratio(std::int32_t value) { option(setting::resampleRatio, value); }
 
 protected:
+    // The page's pixels, which it holds while it is replayed and encoded.
+    std::size_t pageBytes() const override;
     cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) override;
     SurfaceKind kind() const override { return SurfaceKind::image; }
     void checkOption(const std::string& name, std::int32_t value) const override;

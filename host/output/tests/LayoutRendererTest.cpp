@@ -13,12 +13,15 @@
 #include "host/output/Install.h"
 #include "host/output/Output.h"
 #include "host/output/PageExport.h"
+#include "host/output/WorkerPool.h"
 #include "host/registry/testing/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using host::ComPtr;
@@ -340,6 +343,156 @@ TEST(PageExport, WritesTheWholePageAndDropsAJobThatFails) {
     EXPECT_EQ(broken->finishes, 0);
     EXPECT_EQ(broken->cleanups, 1);
     EXPECT_FALSE(std::filesystem::exists(lost));
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+// A small book over the fixture: each page shows another part of the grid.
+struct PageOfRun {
+    std::string file;
+    double x, y;
+};
+
+void showPart(Book& book, double x, double y) {
+    book.frame.as<IHostActiveView>()->setExtent(host::geometry::newEnvelope(x, y, x + 160, y + 120));
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> filesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PageRun, WritesTheFilesOfOnePageAtATimeAndReportsEachInPlaceInOrder) {
+    struct Kind {
+        const char* name;
+        ComPtr<IHostExporter> (*create)();
+        const char* extension;
+    } kinds[] = {{"PNG", createPngExporter, ".png"}, {"PDF", createPdfExporter, ".pdf"}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Book book;
+        auto view = book.doc->pageLayout().as<IHostActiveView>();
+        std::string runs = book.folder.file("run"), serial = book.folder.file("serial");
+        std::filesystem::create_directories(runs);
+        std::filesystem::create_directories(serial);
+        const double parts[][2] = {{0, 0}, {140, 180}, {70, 90}, {20, 150}, {150, 30}};
+        auto exporter = kind.create();
+        std::vector<std::size_t> order;
+        {
+            WorkerPool pool(3);
+            PageRun run(pool, 3);
+            for (std::size_t i = 0; i < std::size(parts); ++i) {
+                showPart(book, parts[i][0], parts[i][1]);
+                std::string path = runs + "/p" + std::to_string(i) + kind.extension;
+                run.exportLayout(view.get(), exporter.get(), path, 30,
+                                 [&, i, path](std::exception_ptr error) {
+                                     EXPECT_FALSE(error);
+                                     // Complete and under its own name when reported.
+                                     EXPECT_FALSE(rasterized(path, book.folder.path()).empty());
+                                     order.push_back(i);
+                                 });
+            }
+            run.finish();
+        }
+        EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+        // The same pages one by one: the same files (same pixels, for PDF dates differ).
+        auto reference = kind.create();
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            showPart(book, parts[i][0], parts[i][1]);
+            std::string name = "/p" + std::to_string(i) + kind.extension;
+            exportLayout(view.get(), reference.get(), serial + name, 30);
+            if (std::string(kind.name) == "PNG")
+                EXPECT_EQ(readBytes(runs + name), readBytes(serial + name)) << name;
+            else
+                EXPECT_EQ(readBytes(rasterized(runs + name, runs)),
+                          readBytes(rasterized(serial + name, serial)))
+                    << name;
+        }
+        EXPECT_TRUE(liveDeviceContexts().empty());
+    }
+}
+
+TEST(PageRun, AFailedPageIsReportedForItselfInTurnAndTheRestAreWritten) {
+    Book book;
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    auto png = createPngExporter();
+    auto broken = host::com::makeObject<BrokenStartExporter>(); // drawn page by page
+    std::string missing = book.folder.file("no folder/b.png");
+    struct Page {
+        IHostExporter* exporter;
+        std::string path;
+    } pages[] = {{png.get(), book.folder.file("a.png")},
+                 {png.get(), missing},
+                 {png.get(), book.folder.file("c.png")},
+                 {broken.get(), book.folder.file("d.png")},
+                 {png.get(), book.folder.file("e.png")}};
+    std::vector<std::string> reports;
+    {
+        PageRun run;
+        for (const Page& page : pages)
+            run.exportLayout(view.get(), page.exporter, page.path, 20,
+                             [&, path = page.path](std::exception_ptr error) {
+                                 std::string what = "ok";
+                                 if (error)
+                                     try {
+                                         std::rethrow_exception(error);
+                                     } catch (const host::Error& e) {
+                                         what = e.description();
+                                     }
+                                 reports.push_back(std::filesystem::path(path).filename().string() +
+                                                   ": " + what);
+                             });
+        run.finish();
+    }
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports[0], "a.png: ok");
+    EXPECT_EQ(reports[1].rfind("b.png: ", 0), 0u);
+    EXPECT_NE(reports[1].find(missing), std::string::npos) << reports[1];
+    EXPECT_EQ(reports[2], "c.png: ok");
+    EXPECT_EQ(reports[3].rfind("d.png: ", 0), 0u);
+    EXPECT_NE(reports[3], "d.png: ok");
+    EXPECT_EQ(reports[4], "e.png: ok");
+    EXPECT_EQ(filesOf(book.folder.path()),
+              (std::vector<std::string>{"a.png", "c.png", "e.png", "tiles.gpkg"}));
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+TEST(PageRun, ADoneThatThrowsCancelsTheRunAndLeavesNoFileAfterItsPage) {
+    Book book;
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    auto png = createPngExporter();
+    std::vector<std::string> stamped;
+    WorkerPool pool(2);
+    PageRun run(pool, 8);
+    std::string thrown;
+    try {
+        // The failure passes on from whichever call reports b.
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+            run.exportLayout(view.get(), png.get(), book.folder.file(name), 20,
+                             [&, name = std::string(name)](std::exception_ptr) {
+                                 if (name == "b.png")
+                                     throw host::Error(E_FAIL, "test", "stop here");
+                                 stamped.push_back(name);
+                             });
+        run.finish();
+    } catch (const host::Error& e) {
+        thrown = e.description();
+    }
+    EXPECT_EQ(thrown, "stop here");
+    EXPECT_EQ(stamped, (std::vector<std::string>{"a.png"}));
+    // b's file was in place when it was reported; nothing after it is left.
+    EXPECT_EQ(filesOf(book.folder.path()),
+              (std::vector<std::string>{"a.png", "b.png", "tiles.gpkg"}));
+    EXPECT_THROW(run.exportLayout(view.get(), png.get(), book.folder.file("e.png"), 20,
+                                  [](std::exception_ptr) {}),
+                 host::Error);
     EXPECT_TRUE(liveDeviceContexts().empty());
 }
 

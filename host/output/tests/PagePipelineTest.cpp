@@ -94,6 +94,29 @@ TEST(PagePipeline, ReportsPagesInBookOrderWhateverOrderTheyFinishIn) {
     EXPECT_EQ(filesIn(folder.path()).size(), 12u); // nothing temporary left
 }
 
+TEST(PagePipeline, PagesInFlightAreBoundByTheMemoryTheyHold) {
+    host::testing::TemporaryFolder folder;
+    WorkerPool pool(4);
+    std::size_t reported = 0, given = 0, mostInFlight = 0;
+    // Room for two pages of 4 bytes, though the window would let eight wait.
+    PagePipeline pipeline([&](const PagePipeline::Done&) { ++reported; }, pool, 8, 10);
+    for (std::size_t i = 0; i < 12; ++i) {
+        pipeline.submit(
+            folder.file(pageName(i)),
+            [](const std::string& writePath) { writeSlowly(writePath, std::chrono::milliseconds(2)); },
+            4);
+        ++given;
+        mostInFlight = std::max(mostInFlight, given - reported);
+    }
+    // A page that alone holds more than the room is written before the next is given.
+    pipeline.submit(folder.file(pageName(12)),
+                    [](const std::string& writePath) { writeSlowly(writePath, {}); }, 11);
+    EXPECT_EQ(reported, 13u);
+    pipeline.finish();
+    EXPECT_EQ(mostInFlight, 2u);
+    EXPECT_EQ(filesIn(folder.path()).size(), 13u);
+}
+
 TEST(PagePipeline, AFailedPageIsReportedForItselfAndTheRestAreWritten) {
     host::testing::TemporaryFolder folder;
     WorkerPool pool(3);
