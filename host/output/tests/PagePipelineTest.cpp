@@ -309,17 +309,24 @@ TEST(PagePipeline, ACancelDropsExporterPagesNotYetReported) {
     WorkerPool pool(1);
     auto exporter = createPngExporter();
     exporter->setPixelBounds(0, 0, 400, 300);
-    std::size_t reported = 0;
+    std::vector<std::string> reported;
     {
-        // A window wider than the run: nothing is reported before the cancel.
-        PagePipeline pipeline([&](const PagePipeline::Done&) { ++reported; }, pool, 8);
+        // A window wider than the run: a page the worker finishes while later ones are drawn
+        // may be reported before the cancel; none after it is.
+        PagePipeline pipeline(
+            [&](const PagePipeline::Done& d) {
+                if (!d.error)
+                    reported.push_back(std::filesystem::path(d.path).filename().string());
+            },
+            pool, 8);
         for (unsigned seed = 1; seed <= 4; ++seed)
             pipeline.exportPage(exporter.get(), folder.file("p" + std::to_string(seed) + ".png"),
                                 [seed](std::int32_t hdc) { drawMap(hdc, seed); });
         pipeline.cancel();
     }
-    EXPECT_EQ(reported, 0u);
-    EXPECT_TRUE(filesIn(folder.path()).empty());
+    EXPECT_EQ(filesIn(folder.path()), reported); // only the reported pages, complete
+    for (const auto& name : reported)
+        EXPECT_TRUE(RasterFile(folder.file(name)).ok()) << name;
     EXPECT_TRUE(liveDeviceContexts().empty());
 }
 
