@@ -8,6 +8,7 @@
 #include "host/framework/Handles.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/UiService.h"
+#include "host/framework/codes.h"
 
 #include <QCollator>
 #include <QEvent>
@@ -227,6 +228,19 @@ void WizardBase::ShowModeless(const ComPtr<IHostApplication>& app) {
     if (std::int32_t hWnd = need(app.get())->hWnd())
         owner = host::framework::widget(hWnd);
     host::ui::service().showModeless(this, owner);
+}
+
+void ReportWizardCommandFailure(const char* procedure, int step,
+                                const std::function<void()>& release) {
+    HRESULT number = CurrentErrorNumber();
+    std::string description = CurrentErrorDescription();
+    release();
+    if (number == host::framework::E_FORM_UNLOADED)
+        return;
+    g_bErrorFormatted = false;
+    host::ui::messageBox(std::string("Error in ") + procedure + ".  Error " +
+                         std::to_string(number) + ": " + std::to_string(step) + " - " +
+                         description);
 }
 
 } // namespace kolt

@@ -1,11 +1,13 @@
 // The mechanics the generators' settings wizards share: steps shown one at a time with Back,
 // Next ("Finish" on the last step) and Cancel; number boxes that take only digits and one
 // point and count empty as 0; lists kept sorted with their placeholder first; the one
-// validation procedure with its phases; loading that may close the wizard again; and the
-// modeless opening owned by the host's main window.
+// validation procedure with its phases; loading that may close the wizard again; the
+// modeless opening owned by the host's main window; and the commands' modal opening.
 #pragma once
 
+#include "Kolt_Front_End/modGenerators.h"
 #include "host/framework/Application.h"
+#include "host/framework/UiService.h"
 #include "host/framework/forms/LoadedForm.h"
 
 #include <QComboBox>
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,5 +90,49 @@ private:
     QObject* m_keyFilter = nullptr;
     QWidget* m_stepArea;
 };
+
+// The failure half of RunWizardCommand: reads the current error, runs release, and shows
+// the box unless the failure was the wizard's own unloading.
+void ReportWizardCommandFailure(const char* procedure, int step,
+                                const std::function<void()>& release);
+
+// A generator's command: its wizard opened modally, then the run of what the wizard's Finish
+// left in result, and the failure box naming procedure and the step. A click while a run
+// still lets messages through does nothing; a wizard closed with Cancel runs nothing.
+template <class Wizard, class Settings>
+void RunWizardCommand(const char* procedure, const host::ComPtr<IHostApplication>& app,
+                      host::ComPtr<Settings> Wizard::*result,
+                      HRESULT (Settings::*generate)(IHostApplication*)) {
+    if (GeneratorRun::Active())
+        return;
+    int step = 0;
+    std::unique_ptr<Wizard> wizard;
+    host::ComPtr<Settings> settings;
+    try {
+        step = 1;
+        wizard = std::make_unique<Wizard>();
+        wizard->m_Application = app;
+        step = 2;
+        host::ui::service().execModal(wizard.get());
+        step = 3;
+        settings = (*wizard).*result;
+        if (!settings) {
+            step = 4;
+            wizard->Unload();
+            return;
+        }
+        step = 5;
+        (settings.get()->*generate)(app.get());
+        step = 6;
+        wizard->Unload();
+    } catch (...) {
+        ReportWizardCommandFailure(procedure, step, [&] {
+            if (wizard)
+                wizard->Unload();
+            wizard.reset();
+            settings = nullptr;
+        });
+    }
+}
 
 } // namespace kolt
