@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kolt {
@@ -63,11 +65,34 @@ public:
     // owner, shown. A load that closed the wizard shows nothing.
     void ShowModeless(const host::ComPtr<IHostApplication>& app);
 
+    // Where a new destination layer goes, as the save dialog gave it: 0 a folder (the path
+    // is the shapefile's), 1 a feature dataset (its package, dataset and name), 2 elsewhere.
+    std::int32_t m_NewLayerType = 0;
+    std::string m_NewLayerPath;
+    std::string m_NewLayerDataset;
+    std::string m_NewLayerName;
+    QLineEdit* txtNewGridLayer = nullptr; // made by the wizard with its destination step
+
+    // A shapefile path already in use is refused and the box cleared.
+    void CheckNewShapefileName();
+
 protected:
     // The step frames, in order; the wizard adds them with AddStep.
     QWidget* AddStep(QWidget* frame);
     // A box of digits and one point whose every change validates.
     QLineEdit* NumberBox(const char* name);
+    // The save dialog for the new layer's location, shown in txtNewGridLayer, then the
+    // validation; step tells the caller's failure report how far it got.
+    void PickNewLayerLocation(int& step);
+    // The new layer's feature class where the location says (null for elsewhere).
+    host::ComPtr<IHostFeatureClass> CreateNewLayerClass(const host::ComPtr<IHostDataFrame>& map,
+                                                        IHostFields* fields);
+    // The named layer's text fields and number fields, each in the class's order.
+    void LayerFieldNames(const std::string& layer, std::vector<std::string>& texts,
+                         std::vector<std::string>& numbers);
+    // The attribute lists of a new layer: each offers "<None>" and its field, that one chosen.
+    static void ShowNewLayerFields(
+        std::initializer_list<std::pair<QComboBox*, const char*>> roles);
     // Runs a handler through the host's wrapper: a failure is reported and the rest of the
     // handler does not run.
     void Guard(const char* name, const std::function<void()>& handler);

@@ -1,13 +1,11 @@
 #include "Kolt_Front_End/frmGridSettings.h"
 
 #include "Kolt_Front_End/ErrorHandling.h"
-#include "Kolt_Front_End/JqFilter.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
 #include "Kolt_Front_End/modGlobals.h"
 #include "host/com/Bstr.h"
-#include "host/framework/CatalogDialog.h"
 #include "host/framework/UiService.h"
 #include "host/geodatabase/Geodatabase.h"
 
@@ -441,17 +439,8 @@ void frmGridSettings::LoadLayerLists() {
 void frmGridSettings::cmbPolygonLayers_Click() {
     if (cmbPolygonLayers->currentIndex() > 0) {
         // Everything is read before a list changes, so a failure leaves them as they were.
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        ComPtr<IHostFields> fields = need(need(layer.get())->featureClass().get())->fields();
         std::vector<std::string> texts, numbers;
-        for (int i = 0, n = need(fields.get())->fieldCount(); i < n; ++i) {
-            auto field = fields->field(i);
-            int type = field->type();
-            if (type == gdb::FieldTypeString)
-                texts.push_back(field->name());
-            else if (type >= gdb::FieldTypeSmallInteger && type <= gdb::FieldTypeDouble)
-                numbers.push_back(field->name());
-        }
+        LayerFieldNames(Selected(cmbPolygonLayers), texts, numbers);
         QSignalBlocker a(cmbFieldColNum), b(cmbFieldID), c(cmbFieldMapScale), d(cmbFieldRowNum);
         for (auto* list : {cmbFieldColNum, cmbFieldID, cmbFieldMapScale, cmbFieldRowNum})
             list->clear();
@@ -470,17 +459,10 @@ void frmGridSettings::cmbPolygonLayers_Click() {
 
 void frmGridSettings::optLayerSource_Click(int index) {
     if (index == 1) {
-        const std::pair<QComboBox*, const char*> roles[] = {{cmbFieldID, "GRID_ID"},
-                                                            {cmbFieldRowNum, "ROW_NUM"},
-                                                            {cmbFieldColNum, "COL_NUM"},
-                                                            {cmbFieldMapScale, "PLOTSCALE"}};
-        for (auto [list, field] : roles) {
-            QSignalBlocker block(list);
-            list->clear();
-            list->addItem(None);
-            list->addItem(field);
-            list->setCurrentIndex(1);
-        }
+        ShowNewLayerFields({{cmbFieldID, "GRID_ID"},
+                            {cmbFieldRowNum, "ROW_NUM"},
+                            {cmbFieldColNum, "COL_NUM"},
+                            {cmbFieldMapScale, "PLOTSCALE"}});
     }
     SetControlsState();
 }
@@ -671,53 +653,11 @@ void frmGridSettings::cmdLayersExtent_Click() {
 void frmGridSettings::cmdSetNewGridLayer_Click() {
     int step = 0;
     try {
-        step = 1;
-        auto dialog = host::framework::HostCatalogDialog::create();
-        dialog->setObjectFilter(host::com::makeObject<JqFilter>());
-        dialog->setTitle("Output feature class or shapefile");
-        bool confirmed = dialog->doModalSave(need(m_Application.get())->hWnd());
-        if (!confirmed) {
-            step = 2;
-            txtNewGridLayer->clear();
-        } else {
-            auto location = dialog->finalLocation();
-            std::string category =
-                QString::fromStdString(need(location.get())->category()).toUpper().toStdString();
-            std::string typed = dialog->name();
-            if (category == "FOLDER") {
-                step = 3;
-                std::string name = typed.find(".shp") == std::string::npos ? typed + ".shp" : typed;
-                txtNewGridLayer->setText(QString::fromStdString(location->fullName() + "/" + name));
-                m_NewLayerPath = txtNewGridLayer->text().toStdString();
-                m_NewLayerType = 0;
-                CheckNewShapefileName();
-            } else {
-                step = 4;
-                std::string path = location->fullName();
-                std::string name = location->name();
-                std::string package =
-                    path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
-                txtNewGridLayer->setText(QString::fromStdString(package));
-                m_NewLayerPath = package;
-                m_NewLayerDataset = name;
-                m_NewLayerName = typed;
-                m_NewLayerType = category == "PERSONAL GEODATABASE FEATURE DATASET" ? 1 : 2;
-            }
-        }
-        step = 5;
-        SetControlsState();
+        PickNewLayerLocation(step);
     } catch (...) {
         g_bErrorFormatted = false;
         host::ui::messageBox("cmdSetNewGridLayer_Click - " + std::to_string(step) + " - " +
                              CurrentErrorDescription());
-    }
-}
-
-void frmGridSettings::CheckNewShapefileName() {
-    std::string path = txtNewGridLayer->text().toStdString();
-    if (!path.empty() && ShapefileExists(path)) {
-        host::ui::messageBox("Shape file name already being used!!!");
-        txtNewGridLayer->clear();
     }
 }
 
@@ -824,11 +764,7 @@ void frmGridSettings::Finish() {
             ComPtr<IHostFeatureClass> created;
             auto doc = need(m_Application.get())->document();
             ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-            if (m_NewLayerType == 0)
-                created = NewShapeFile(m_NewLayerPath, map, fields.get());
-            else if (m_NewLayerType == 1)
-                created = NewAccessFile(m_NewLayerPath, m_NewLayerDataset, m_NewLayerName,
-                                        fields.get());
+            created = CreateNewLayerClass(map, fields.get());
             step = 4;
             if (!created)
                 throw host::Error(PV_E_SYSTEM, "cmdNext",
