@@ -316,6 +316,38 @@ void WizardBase::ShowNewLayerFields(
     }
 }
 
+void WizardBase::ReportLoadFailure(int step) {
+    g_bErrorFormatted = false;
+    host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
+                                    CurrentErrorDescription() + "\r\n\r\n" +
+                                    "Attempting to continue the load...",
+                                "Tessaro: Form_Load ");
+    try {
+        ShowWizardStep(m_CurrentStep);
+        SetControlsState();
+    } catch (...) {
+    }
+}
+
+bool WizardBase::RefuseUnknownUnits(int mapUnits) {
+    if (mapUnits != 0)
+        return false;
+    host::ui::service().message("Error: The map has unknown units and therefore cannot "
+                                "calculate a Scale.\r\nCannot create Map Grids at this time.",
+                                "Create Map Grids", host::ui::Buttons::Ok,
+                                host::ui::Icon::Critical);
+    Unload();
+    return true;
+}
+
+void WizardBase::FocusFrameSize(double& width, double& height) {
+    auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
+    ComPtr<IHostGeometry> shape = need(element.get())->geometry();
+    ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
+    width = box->width();
+    height = box->height();
+}
+
 void ReportWizardCommandFailure(const char* procedure, int step,
                                 const std::function<void()>& release) {
     HRESULT number = CurrentErrorNumber();

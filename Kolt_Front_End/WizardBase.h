@@ -93,6 +93,14 @@ protected:
     // The attribute lists of a new layer: each offers "<None>" and its field, that one chosen.
     static void ShowNewLayerFields(
         std::initializer_list<std::pair<QComboBox*, const char*>> roles);
+    // A failed load: the box with the step reached, then the current step shown as far as
+    // that still goes.
+    void ReportLoadFailure(int step);
+    // A map of unknown units can give no scale: said in a box, and the wizard unloads.
+    // True when it did.
+    bool RefuseUnknownUnits(int mapUnits);
+    // The focus map's frame on the page, in page units.
+    void FocusFrameSize(double& width, double& height);
     // Runs a handler through the host's wrapper: a failure is reported and the rest of the
     // handler does not run.
     void Guard(const char* name, const std::function<void()>& handler);

@@ -27,7 +27,6 @@ namespace gdb = host::geodatabase;
 
 namespace {
 
-const char* const CRLF = "\r\n";
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
 
@@ -372,15 +371,8 @@ void frmGridSettings::LoadSteps() {
         lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
         step = 8;
         ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-        if (need(map.get())->mapUnits() == 0) {
-            host::ui::service().message(
-                std::string("Error: The map has unknown units and therefore cannot calculate a "
-                            "Scale.") +
-                    CRLF + "Cannot create Map Grids at this time.",
-                "Create Map Grids", host::ui::Buttons::Ok, host::ui::Icon::Critical);
-            Unload();
+        if (RefuseUnknownUnits(need(map.get())->mapUnits()))
             return;
-        }
         step = 9;
         lblCurrentMapScale->setText(QString::fromStdString(FormatGrouped(map->mapScale(), 0)));
         step = 10;
@@ -391,16 +383,7 @@ void frmGridSettings::LoadSteps() {
         step = 12;
         SetFormTopmost(this);
     } catch (...) {
-        g_bErrorFormatted = false;
-        host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
-                                        CurrentErrorDescription() + CRLF + CRLF +
-                                        "Attempting to continue the load...",
-                                    "Tessaro: Form_Load ");
-        try {
-            ShowWizardStep(m_CurrentStep);
-            SetControlsState();
-        } catch (...) {
-        }
+        ReportLoadFailure(step);
     }
 }
 
@@ -714,11 +697,10 @@ void frmGridSettings::CollectGridSettings() {
     }
     ok(settings->put_MapScale(scale));
     if (optGridSize[0]->isChecked()) {
-        auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
-        ComPtr<IHostGeometry> shape = need(element.get())->geometry();
-        ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
-        ok(settings->put_FrameWidthInPageUnits(box->width()));
-        ok(settings->put_FrameHeightInPageUnits(box->height()));
+        double width = 0, height = 0;
+        FocusFrameSize(width, height);
+        ok(settings->put_FrameWidthInPageUnits(width));
+        ok(settings->put_FrameHeightInPageUnits(height));
     } else {
         ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
         ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));

@@ -432,15 +432,8 @@ void frmSMapSettings::LoadSteps() {
         auto doc = need(m_Application.get())->document();
         ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
         int units = need(map.get())->mapUnits();
-        if (units == 0) {
-            host::ui::service().message(
-                std::string("Error: The map has unknown units and therefore cannot calculate a "
-                            "Scale.") +
-                    CRLF + "Cannot create Map Grids at this time.",
-                "Create Map Grids", host::ui::Buttons::Ok, host::ui::Icon::Critical);
-            Unload();
+        if (RefuseUnknownUnits(units))
             return;
-        }
         step = 6;
         lblMapUnits->setText(QString::fromStdString(GetUnitsName(units)));
         lblCurrentMapScale->setText(QString::fromStdString(FormatGrouped(map->mapScale(), 0)));
@@ -457,16 +450,7 @@ void frmSMapSettings::LoadSteps() {
         SetControlsState();
         SetFormTopmost(this);
     } catch (...) {
-        g_bErrorFormatted = false;
-        host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
-                                        CurrentErrorDescription() + CRLF + CRLF +
-                                        "Attempting to continue the load...",
-                                    "Tessaro: Form_Load ");
-        try {
-            ShowWizardStep(m_CurrentStep);
-            SetControlsState();
-        } catch (...) {
-        }
+        ReportLoadFailure(step);
     }
 }
 
@@ -1031,11 +1015,10 @@ void frmSMapSettings::BuildStripMapSettings() {
     else if (optScaleSource[1]->isChecked())
         ok(settings->put_MapScale(ReadNumber(txtManualMapScale)));
     if (optGridSize[0]->isChecked()) {
-        auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
-        ComPtr<IHostGeometry> shape = need(element.get())->geometry();
-        ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
-        ok(settings->put_FrameWidthInPageUnits(box->width()));
-        ok(settings->put_FrameHeightInPageUnits(box->height()));
+        double width = 0, height = 0;
+        FocusFrameSize(width, height);
+        ok(settings->put_FrameWidthInPageUnits(width));
+        ok(settings->put_FrameHeightInPageUnits(height));
     } else {
         ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
         ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));
