@@ -3,6 +3,7 @@
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
 #include "Kolt_Front_End/JqFilter.h"
+#include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
 #include "host/com/Variant.h"
@@ -288,6 +289,29 @@ ComPtr<IHostFeatureClass> WizardBase::CreateNewLayerClass(const ComPtr<IHostData
     if (m_NewLayerType == 1)
         return NewAccessFile(m_NewLayerPath, m_NewLayerDataset, m_NewLayerName, fields);
     return nullptr;
+}
+
+ComPtr<IHostFields> WizardBase::CreateLayerFields(std::initializer_list<NewField> specs) {
+    namespace gdb = host::geodatabase;
+    auto fields = gdb::createFields();
+    auto edit = model::Query<IHostFieldsEdit>(fields.get());
+    for (const auto& s : specs) {
+        auto field = gdb::createField();
+        auto f = model::Query<IHostFieldEdit>(field.get());
+        f->setName(s.name);
+        if (s.alias)
+            f->setAliasName(s.alias);
+        f->setType(s.type);
+        f->setIsNullable(s.type != gdb::FieldTypeOID);
+        if (s.length)
+            f->setLength(s.length);
+        if (s.precision) {
+            f->setPrecision(s.precision);
+            f->setScale(s.scale);
+        }
+        edit->addField(field.get());
+    }
+    return fields;
 }
 
 void WizardBase::LayerFieldNames(const std::string& name, std::vector<std::string>& texts,

@@ -90,6 +90,15 @@ protected:
     // The named layer's text fields and number fields, each in the class's order.
     void LayerFieldNames(const std::string& layer, std::vector<std::string>& texts,
                          std::vector<std::string>& numbers);
+    // A new layer's fields in the given order; every field but the object ID takes nulls, and
+    // a field without alias keeps its name.
+    struct NewField {
+        const char* name;
+        const char* alias;
+        std::int32_t type;
+        std::int32_t length, precision, scale;
+    };
+    static host::ComPtr<IHostFields> CreateLayerFields(std::initializer_list<NewField> specs);
     // The attribute lists of a new layer: each offers "<None>" and its field, that one chosen.
     static void ShowNewLayerFields(
         std::initializer_list<std::pair<QComboBox*, const char*>> roles);

@@ -645,36 +645,11 @@ void frmGridSettings::cmdSetNewGridLayer_Click() {
 }
 
 ComPtr<IHostFields> frmGridSettings::CreateGridFields() {
-    auto fields = gdb::createFields();
-    auto edit = model::Query<IHostFieldsEdit>(fields.get());
-    struct Spec {
-        const char* name;
-        const char* alias;
-        std::int32_t type;
-        bool nullable;
-        std::int32_t length, precision, scale;
-    };
-    const Spec specs[] = {{"OID", "Object ID", gdb::FieldTypeOID, false, 0, 0, 0},
-                          {"GRID_ID", "GridIdentifier", gdb::FieldTypeString, true, 50, 0, 0},
-                          {"ROW_NUM", "Row Number", gdb::FieldTypeInteger, true, 0, 0, 0},
-                          {"COL_NUM", "Column Number", gdb::FieldTypeInteger, true, 0, 0, 0},
-                          {"PLOTSCALE", "Plot Scale", gdb::FieldTypeDouble, true, 0, 18, 11}};
-    for (const auto& s : specs) {
-        auto field = gdb::createField();
-        auto f = model::Query<IHostFieldEdit>(field.get());
-        f->setName(s.name);
-        f->setAliasName(s.alias);
-        f->setType(s.type);
-        f->setIsNullable(s.nullable);
-        if (s.length)
-            f->setLength(s.length);
-        if (s.precision) {
-            f->setPrecision(s.precision);
-            f->setScale(s.scale);
-        }
-        edit->addField(field.get());
-    }
-    return fields;
+    return CreateLayerFields({{"OID", "Object ID", gdb::FieldTypeOID, 0, 0, 0},
+                              {"GRID_ID", "GridIdentifier", gdb::FieldTypeString, 50, 0, 0},
+                              {"ROW_NUM", "Row Number", gdb::FieldTypeInteger, 0, 0, 0},
+                              {"COL_NUM", "Column Number", gdb::FieldTypeInteger, 0, 0, 0},
+                              {"PLOTSCALE", "Plot Scale", gdb::FieldTypeDouble, 0, 18, 11}});
 }
 
 // ---- finish -----------------------------------------------------------------------------

@@ -960,39 +960,14 @@ void frmSMapSettings::cmdSetNewGridLayer_Click() {
 }
 
 ComPtr<IHostFields> frmSMapSettings::CreateStripMapFields() {
-    auto fields = gdb::createFields();
-    auto edit = model::Query<IHostFieldsEdit>(fields.get());
-    struct Spec {
-        const char* name;
-        const char* alias;
-        std::int32_t type;
-        std::int32_t length, precision, scale;
-    };
-    const Spec specs[] = {{"OID", "Object ID", gdb::FieldTypeOID, 0, 0, 0},
-                          {"SMAP_NAME", "StripMapName", gdb::FieldTypeString, 50, 0, 0},
-                          {"SMAP_ANGLE", "Map Angle", gdb::FieldTypeDouble, 0, 18, 11},
-                          {"SMAP_NUM", "Number In Series", gdb::FieldTypeInteger, 0, 0, 0},
-                          {"SMAP_SCALE", "Plot Scale", gdb::FieldTypeDouble, 0, 18, 11},
-                          {"FROM_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
-                          {"TO_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
-                          {"IN_GRID", nullptr, gdb::FieldTypeString, 10, 0, 0}};
-    for (const auto& s : specs) {
-        auto field = gdb::createField();
-        auto f = model::Query<IHostFieldEdit>(field.get());
-        f->setName(s.name);
-        if (s.alias)
-            f->setAliasName(s.alias);
-        f->setType(s.type);
-        f->setIsNullable(s.type != gdb::FieldTypeOID);
-        if (s.length)
-            f->setLength(s.length);
-        if (s.precision) {
-            f->setPrecision(s.precision);
-            f->setScale(s.scale);
-        }
-        edit->addField(field.get());
-    }
-    return fields;
+    return CreateLayerFields({{"OID", "Object ID", gdb::FieldTypeOID, 0, 0, 0},
+                              {"SMAP_NAME", "StripMapName", gdb::FieldTypeString, 50, 0, 0},
+                              {"SMAP_ANGLE", "Map Angle", gdb::FieldTypeDouble, 0, 18, 11},
+                              {"SMAP_NUM", "Number In Series", gdb::FieldTypeInteger, 0, 0, 0},
+                              {"SMAP_SCALE", "Plot Scale", gdb::FieldTypeDouble, 0, 18, 11},
+                              {"FROM_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
+                              {"TO_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
+                              {"IN_GRID", nullptr, gdb::FieldTypeString, 10, 0, 0}});
 }
 
 // ---- finish -----------------------------------------------------------------------------
