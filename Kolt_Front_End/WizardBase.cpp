@@ -235,6 +235,23 @@ void WizardBase::ShowModeless(const ComPtr<IHostApplication>& app) {
     host::ui::service().showModeless(this, owner);
 }
 
+QLabel* WizardBase::Text(const char* text, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QGroupBox* WizardBase::Frame(const char* name) {
+    auto* frame = new QGroupBox;
+    frame->setObjectName(name);
+    frame->setFlat(true);
+    return frame;
+}
+
+std::string WizardBase::Selected(const QComboBox* list) {
+    return list->currentText().toStdString();
+}
+
 void WizardBase::PickNewLayerLocation(int& step) {
     step = 1;
     auto dialog = host::framework::HostCatalogDialog::create();

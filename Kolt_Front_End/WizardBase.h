@@ -11,6 +11,7 @@
 #include "host/framework/forms/LoadedForm.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +78,11 @@ public:
     void CheckNewShapefileName();
 
 protected:
+    // The pieces the steps are made of: a label (wrapping unless told), a flat named frame,
+    // and a list's chosen text.
+    static QLabel* Text(const char* text, QWidget* parent, bool wrap = true);
+    static QGroupBox* Frame(const char* name);
+    static std::string Selected(const QComboBox* list);
     // The step frames, in order; the wizard adds them with AddStep.
     QWidget* AddStep(QWidget* frame);
     // A box of digits and one point whose every change validates.
@@ -100,8 +106,7 @@ protected:
     };
     static host::ComPtr<IHostFields> CreateLayerFields(std::initializer_list<NewField> specs);
     // The attribute lists of a new layer: each offers "<None>" and its field, that one chosen.
-    static void ShowNewLayerFields(
-        std::initializer_list<std::pair<QComboBox*, const char*>> roles);
+    static void ShowNewLayerFields(std::initializer_list<std::pair<QComboBox*, const char*>> roles);
     // A failed load: the box with the step reached, then the current step shown as far as
     // that still goes.
     void ReportLoadFailure(int step);

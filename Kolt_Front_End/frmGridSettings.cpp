@@ -30,19 +30,6 @@ namespace {
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
 
-QLabel* Text(const char* text, QWidget* parent, bool wrap = true) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QGroupBox* Frame(const char* name) {
-    auto* frame = new QGroupBox;
-    frame->setObjectName(name);
-    frame->setFlat(true);
-    return frame;
-}
-
 std::array<QRadioButton*, 2> Options(const char* name, const char* first, const char* second,
                                      int chosen, QWidget* parent) {
     std::array<QRadioButton*, 2> options{new QRadioButton(first, parent),
@@ -61,8 +48,6 @@ QComboBox* List(const char* name, QWidget* parent) {
     list->setObjectName(name);
     return list;
 }
-
-std::string Selected(const QComboBox* list) { return list->currentText().toStdString(); }
 
 QPixmap NewLayerPicture() {
     QPixmap picture(16, 16);

@@ -36,23 +36,10 @@ const char* const CRLF = "\r\n";
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
 
-QLabel* Text(const char* text, QWidget* parent, bool wrap = true) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 QLabel* Named(const char* name, const char* text, QWidget* parent) {
-    auto* label = Text(text, parent, false);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
-}
-
-QGroupBox* Frame(const char* name) {
-    auto* frame = new QGroupBox;
-    frame->setObjectName(name);
-    frame->setFlat(true);
-    return frame;
 }
 
 template <std::size_t N>
@@ -76,8 +63,6 @@ QComboBox* List(const char* name, QWidget* parent, bool editable) {
     list->setInsertPolicy(QComboBox::NoInsert);
     return list;
 }
-
-std::string Selected(const QComboBox* list) { return list->currentText().toStdString(); }
 
 QPixmap ButtonPicture(bool table) {
     QPixmap picture(16, 16);

@@ -64,9 +64,9 @@ protected:
     static bool drawnAsOutlines(const host::ComPtr<IFeatureLayer>& layer);
     // Text settings put through the settings' own members.
     template <class Settings>
-    static void putTexts(Settings& settings,
-                         std::initializer_list<std::pair<HRESULT (Settings::*)(BSTR), const char*>>
-                             values) {
+    static void
+    putTexts(Settings& settings,
+             std::initializer_list<std::pair<HRESULT (Settings::*)(BSTR), const char*>> values) {
         for (auto [put, value] : values) {
             host::com::Bstr text(value);
             (settings.*put)(text.get());
