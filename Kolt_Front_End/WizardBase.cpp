@@ -2,17 +2,23 @@
 
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
+#include "Kolt_Front_End/JqFilter.h"
+#include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
 #include "host/com/Variant.h"
+#include "host/framework/CatalogDialog.h"
 #include "host/framework/Handles.h"
 #include "host/framework/HostApplication.h"
 #include "host/framework/UiService.h"
+#include "host/framework/codes.h"
+#include "host/geodatabase/Geodatabase.h"
 
 #include <QCollator>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace kolt {
@@ -227,6 +233,173 @@ void WizardBase::ShowModeless(const ComPtr<IHostApplication>& app) {
     if (std::int32_t hWnd = need(app.get())->hWnd())
         owner = host::framework::widget(hWnd);
     host::ui::service().showModeless(this, owner);
+}
+
+QLabel* WizardBase::Text(const char* text, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QGroupBox* WizardBase::Frame(const char* name) {
+    auto* frame = new QGroupBox;
+    frame->setObjectName(name);
+    frame->setFlat(true);
+    return frame;
+}
+
+std::string WizardBase::Selected(const QComboBox* list) {
+    return list->currentText().toStdString();
+}
+
+void WizardBase::PickNewLayerLocation(int& step) {
+    step = 1;
+    auto dialog = host::framework::HostCatalogDialog::create();
+    dialog->setObjectFilter(host::com::makeObject<JqFilter>());
+    dialog->setTitle("Output feature class or shapefile");
+    bool confirmed = dialog->doModalSave(need(m_Application.get())->hWnd());
+    if (!confirmed) {
+        step = 2;
+        txtNewGridLayer->clear();
+    } else {
+        auto location = dialog->finalLocation();
+        std::string category =
+            QString::fromStdString(need(location.get())->category()).toUpper().toStdString();
+        std::string typed = dialog->name();
+        if (category == "FOLDER") {
+            step = 3;
+            std::string name = typed.find(".shp") == std::string::npos ? typed + ".shp" : typed;
+            std::string path = location->fullName() + "/" + name;
+            txtNewGridLayer->setText(QString::fromStdString(path));
+            m_NewLayerPath = path;
+            m_NewLayerType = 0;
+            CheckNewShapefileName();
+        } else {
+            step = 4;
+            std::string path = location->fullName();
+            std::string name = location->name();
+            std::string package =
+                path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
+            txtNewGridLayer->setText(QString::fromStdString(package));
+            m_NewLayerPath = package;
+            m_NewLayerDataset = name;
+            m_NewLayerName = typed;
+            m_NewLayerType = category == "PERSONAL GEODATABASE FEATURE DATASET" ? 1 : 2;
+        }
+    }
+    step = 5;
+    SetControlsState();
+}
+
+void WizardBase::CheckNewShapefileName() {
+    std::string path = txtNewGridLayer->text().toStdString();
+    if (!path.empty() && ShapefileExists(path)) {
+        host::ui::messageBox("Shape file name already being used!!!");
+        txtNewGridLayer->clear();
+    }
+}
+
+ComPtr<IHostFeatureClass> WizardBase::CreateNewLayerClass(const ComPtr<IHostDataFrame>& map,
+                                                          IHostFields* fields) {
+    if (m_NewLayerType == 0)
+        return NewShapeFile(m_NewLayerPath, map, fields);
+    if (m_NewLayerType == 1)
+        return NewAccessFile(m_NewLayerPath, m_NewLayerDataset, m_NewLayerName, fields);
+    return nullptr;
+}
+
+ComPtr<IHostFields> WizardBase::CreateLayerFields(std::initializer_list<NewField> specs) {
+    namespace gdb = host::geodatabase;
+    auto fields = gdb::createFields();
+    auto edit = model::Query<IHostFieldsEdit>(fields.get());
+    for (const auto& s : specs) {
+        auto field = gdb::createField();
+        auto f = model::Query<IHostFieldEdit>(field.get());
+        f->setName(s.name);
+        if (s.alias)
+            f->setAliasName(s.alias);
+        f->setType(s.type);
+        f->setIsNullable(s.type != gdb::FieldTypeOID);
+        if (s.length)
+            f->setLength(s.length);
+        if (s.precision) {
+            f->setPrecision(s.precision);
+            f->setScale(s.scale);
+        }
+        edit->addField(field.get());
+    }
+    return fields;
+}
+
+void WizardBase::LayerFieldNames(const std::string& name, std::vector<std::string>& texts,
+                                 std::vector<std::string>& numbers) {
+    namespace gdb = host::geodatabase;
+    auto layer = FindFeatureLayerByName(name, m_Application);
+    ComPtr<IHostFields> fields = need(need(layer.get())->featureClass().get())->fields();
+    for (int i = 0, n = need(fields.get())->fieldCount(); i < n; ++i) {
+        auto field = fields->field(i);
+        int type = field->type();
+        if (type == gdb::FieldTypeString)
+            texts.push_back(field->name());
+        else if (type >= gdb::FieldTypeSmallInteger && type <= gdb::FieldTypeDouble)
+            numbers.push_back(field->name());
+    }
+}
+
+void WizardBase::ShowNewLayerFields(
+    std::initializer_list<std::pair<QComboBox*, const char*>> roles) {
+    for (auto [list, field] : roles) {
+        QSignalBlocker block(list);
+        list->clear();
+        list->addItem("<None>");
+        list->addItem(field);
+        list->setCurrentIndex(1);
+    }
+}
+
+void WizardBase::ReportLoadFailure(int step) {
+    g_bErrorFormatted = false;
+    host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
+                                    CurrentErrorDescription() + "\r\n\r\n" +
+                                    "Attempting to continue the load...",
+                                "Tessaro: Form_Load ");
+    try {
+        ShowWizardStep(m_CurrentStep);
+        SetControlsState();
+    } catch (...) {
+    }
+}
+
+bool WizardBase::RefuseUnknownUnits(int mapUnits) {
+    if (mapUnits != 0)
+        return false;
+    host::ui::service().message("Error: The map has unknown units and therefore cannot "
+                                "calculate a Scale.\r\nCannot create Map Grids at this time.",
+                                "Create Map Grids", host::ui::Buttons::Ok,
+                                host::ui::Icon::Critical);
+    Unload();
+    return true;
+}
+
+void WizardBase::FocusFrameSize(double& width, double& height) {
+    auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
+    ComPtr<IHostGeometry> shape = need(element.get())->geometry();
+    ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
+    width = box->width();
+    height = box->height();
+}
+
+void ReportWizardCommandFailure(const char* procedure, int step,
+                                const std::function<void()>& release) {
+    HRESULT number = CurrentErrorNumber();
+    std::string description = CurrentErrorDescription();
+    release();
+    if (number == host::framework::E_FORM_UNLOADED)
+        return;
+    g_bErrorFormatted = false;
+    host::ui::messageBox(std::string("Error in ") + procedure + ".  Error " +
+                         std::to_string(number) + ": " + std::to_string(step) + " - " +
+                         description);
 }
 
 } // namespace kolt

@@ -1,14 +1,8 @@
 #include "Kolt_Front_End/clsMapGridButton.h"
 
-#include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/frmGridSettings.h"
 #include "Kolt_Front_End/frmResources.h"
-#include "Kolt_Front_End/modGenerators.h"
 #include "host/carto/Carto.h"
-#include "host/framework/UiService.h"
-#include "host/framework/codes.h"
-
-#include <memory>
 
 namespace kolt {
 
@@ -33,42 +27,8 @@ std::int32_t clsMapGridButton::bitmap() {
 }
 
 void clsMapGridButton::onClick() {
-    // A run letting messages through is still going: this click waits for nothing.
-    if (GeneratorRun::Active())
-        return;
-    int step = 0;
-    std::unique_ptr<frmGridSettings> wizard;
-    host::ComPtr<clsCreateGrids> settings;
-    try {
-        step = 1;
-        wizard = std::make_unique<frmGridSettings>();
-        wizard->m_Application = m_pApp;
-        step = 2;
-        host::ui::service().execModal(wizard.get());
-        step = 3;
-        settings = wizard->GridSettings;
-        if (!settings) {
-            step = 4;
-            wizard->Unload();
-            return;
-        }
-        step = 5;
-        settings->GenerateGrids2(m_pApp.get());
-        step = 6;
-        wizard->Unload();
-    } catch (...) {
-        HRESULT number = CurrentErrorNumber();
-        std::string description = CurrentErrorDescription();
-        if (wizard)
-            wizard->Unload();
-        wizard.reset();
-        settings = nullptr;
-        if (number == host::framework::E_FORM_UNLOADED)
-            return;
-        g_bErrorFormatted = false;
-        host::ui::messageBox("Error in clsMapGridButton_OnClick.  Error " + std::to_string(number) +
-                             ": " + std::to_string(step) + " - " + description);
-    }
+    RunWizardCommand("clsMapGridButton_OnClick", m_pApp, &frmGridSettings::GridSettings,
+                     &clsCreateGrids::GenerateGrids2);
 }
 
 } // namespace kolt

@@ -1,13 +1,11 @@
 #include "Kolt_Front_End/frmGridSettings.h"
 
 #include "Kolt_Front_End/ErrorHandling.h"
-#include "Kolt_Front_End/JqFilter.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
 #include "Kolt_Front_End/modGlobals.h"
 #include "host/com/Bstr.h"
-#include "host/framework/CatalogDialog.h"
 #include "host/framework/UiService.h"
 #include "host/geodatabase/Geodatabase.h"
 
@@ -29,22 +27,8 @@ namespace gdb = host::geodatabase;
 
 namespace {
 
-const char* const CRLF = "\r\n";
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
-
-QLabel* Text(const char* text, QWidget* parent, bool wrap = true) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QGroupBox* Frame(const char* name) {
-    auto* frame = new QGroupBox;
-    frame->setObjectName(name);
-    frame->setFlat(true);
-    return frame;
-}
 
 std::array<QRadioButton*, 2> Options(const char* name, const char* first, const char* second,
                                      int chosen, QWidget* parent) {
@@ -64,8 +48,6 @@ QComboBox* List(const char* name, QWidget* parent) {
     list->setObjectName(name);
     return list;
 }
-
-std::string Selected(const QComboBox* list) { return list->currentText().toStdString(); }
 
 QPixmap NewLayerPicture() {
     QPixmap picture(16, 16);
@@ -374,15 +356,8 @@ void frmGridSettings::LoadSteps() {
         lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
         step = 8;
         ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-        if (need(map.get())->mapUnits() == 0) {
-            host::ui::service().message(
-                std::string("Error: The map has unknown units and therefore cannot calculate a "
-                            "Scale.") +
-                    CRLF + "Cannot create Map Grids at this time.",
-                "Create Map Grids", host::ui::Buttons::Ok, host::ui::Icon::Critical);
-            Unload();
+        if (RefuseUnknownUnits(need(map.get())->mapUnits()))
             return;
-        }
         step = 9;
         lblCurrentMapScale->setText(QString::fromStdString(FormatGrouped(map->mapScale(), 0)));
         step = 10;
@@ -393,16 +368,7 @@ void frmGridSettings::LoadSteps() {
         step = 12;
         SetFormTopmost(this);
     } catch (...) {
-        g_bErrorFormatted = false;
-        host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
-                                        CurrentErrorDescription() + CRLF + CRLF +
-                                        "Attempting to continue the load...",
-                                    "Tessaro: Form_Load ");
-        try {
-            ShowWizardStep(m_CurrentStep);
-            SetControlsState();
-        } catch (...) {
-        }
+        ReportLoadFailure(step);
     }
 }
 
@@ -441,17 +407,8 @@ void frmGridSettings::LoadLayerLists() {
 void frmGridSettings::cmbPolygonLayers_Click() {
     if (cmbPolygonLayers->currentIndex() > 0) {
         // Everything is read before a list changes, so a failure leaves them as they were.
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        ComPtr<IHostFields> fields = need(need(layer.get())->featureClass().get())->fields();
         std::vector<std::string> texts, numbers;
-        for (int i = 0, n = need(fields.get())->fieldCount(); i < n; ++i) {
-            auto field = fields->field(i);
-            int type = field->type();
-            if (type == gdb::FieldTypeString)
-                texts.push_back(field->name());
-            else if (type >= gdb::FieldTypeSmallInteger && type <= gdb::FieldTypeDouble)
-                numbers.push_back(field->name());
-        }
+        LayerFieldNames(Selected(cmbPolygonLayers), texts, numbers);
         QSignalBlocker a(cmbFieldColNum), b(cmbFieldID), c(cmbFieldMapScale), d(cmbFieldRowNum);
         for (auto* list : {cmbFieldColNum, cmbFieldID, cmbFieldMapScale, cmbFieldRowNum})
             list->clear();
@@ -470,17 +427,10 @@ void frmGridSettings::cmbPolygonLayers_Click() {
 
 void frmGridSettings::optLayerSource_Click(int index) {
     if (index == 1) {
-        const std::pair<QComboBox*, const char*> roles[] = {{cmbFieldID, "GRID_ID"},
-                                                            {cmbFieldRowNum, "ROW_NUM"},
-                                                            {cmbFieldColNum, "COL_NUM"},
-                                                            {cmbFieldMapScale, "PLOTSCALE"}};
-        for (auto [list, field] : roles) {
-            QSignalBlocker block(list);
-            list->clear();
-            list->addItem(None);
-            list->addItem(field);
-            list->setCurrentIndex(1);
-        }
+        ShowNewLayerFields({{cmbFieldID, "GRID_ID"},
+                            {cmbFieldRowNum, "ROW_NUM"},
+                            {cmbFieldColNum, "COL_NUM"},
+                            {cmbFieldMapScale, "PLOTSCALE"}});
     }
     SetControlsState();
 }
@@ -671,41 +621,7 @@ void frmGridSettings::cmdLayersExtent_Click() {
 void frmGridSettings::cmdSetNewGridLayer_Click() {
     int step = 0;
     try {
-        step = 1;
-        auto dialog = host::framework::HostCatalogDialog::create();
-        dialog->setObjectFilter(host::com::makeObject<JqFilter>());
-        dialog->setTitle("Output feature class or shapefile");
-        bool confirmed = dialog->doModalSave(need(m_Application.get())->hWnd());
-        if (!confirmed) {
-            step = 2;
-            txtNewGridLayer->clear();
-        } else {
-            auto location = dialog->finalLocation();
-            std::string category =
-                QString::fromStdString(need(location.get())->category()).toUpper().toStdString();
-            std::string typed = dialog->name();
-            if (category == "FOLDER") {
-                step = 3;
-                std::string name = typed.find(".shp") == std::string::npos ? typed + ".shp" : typed;
-                txtNewGridLayer->setText(QString::fromStdString(location->fullName() + "/" + name));
-                m_NewLayerPath = txtNewGridLayer->text().toStdString();
-                m_NewLayerType = 0;
-                CheckNewShapefileName();
-            } else {
-                step = 4;
-                std::string path = location->fullName();
-                std::string name = location->name();
-                std::string package =
-                    path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
-                txtNewGridLayer->setText(QString::fromStdString(package));
-                m_NewLayerPath = package;
-                m_NewLayerDataset = name;
-                m_NewLayerName = typed;
-                m_NewLayerType = category == "PERSONAL GEODATABASE FEATURE DATASET" ? 1 : 2;
-            }
-        }
-        step = 5;
-        SetControlsState();
+        PickNewLayerLocation(step);
     } catch (...) {
         g_bErrorFormatted = false;
         host::ui::messageBox("cmdSetNewGridLayer_Click - " + std::to_string(step) + " - " +
@@ -713,45 +629,12 @@ void frmGridSettings::cmdSetNewGridLayer_Click() {
     }
 }
 
-void frmGridSettings::CheckNewShapefileName() {
-    std::string path = txtNewGridLayer->text().toStdString();
-    if (!path.empty() && ShapefileExists(path)) {
-        host::ui::messageBox("Shape file name already being used!!!");
-        txtNewGridLayer->clear();
-    }
-}
-
 ComPtr<IHostFields> frmGridSettings::CreateGridFields() {
-    auto fields = gdb::createFields();
-    auto edit = model::Query<IHostFieldsEdit>(fields.get());
-    struct Spec {
-        const char* name;
-        const char* alias;
-        std::int32_t type;
-        bool nullable;
-        std::int32_t length, precision, scale;
-    };
-    const Spec specs[] = {{"OID", "Object ID", gdb::FieldTypeOID, false, 0, 0, 0},
-                          {"GRID_ID", "GridIdentifier", gdb::FieldTypeString, true, 50, 0, 0},
-                          {"ROW_NUM", "Row Number", gdb::FieldTypeInteger, true, 0, 0, 0},
-                          {"COL_NUM", "Column Number", gdb::FieldTypeInteger, true, 0, 0, 0},
-                          {"PLOTSCALE", "Plot Scale", gdb::FieldTypeDouble, true, 0, 18, 11}};
-    for (const auto& s : specs) {
-        auto field = gdb::createField();
-        auto f = model::Query<IHostFieldEdit>(field.get());
-        f->setName(s.name);
-        f->setAliasName(s.alias);
-        f->setType(s.type);
-        f->setIsNullable(s.nullable);
-        if (s.length)
-            f->setLength(s.length);
-        if (s.precision) {
-            f->setPrecision(s.precision);
-            f->setScale(s.scale);
-        }
-        edit->addField(field.get());
-    }
-    return fields;
+    return CreateLayerFields({{"OID", "Object ID", gdb::FieldTypeOID, 0, 0, 0},
+                              {"GRID_ID", "GridIdentifier", gdb::FieldTypeString, 50, 0, 0},
+                              {"ROW_NUM", "Row Number", gdb::FieldTypeInteger, 0, 0, 0},
+                              {"COL_NUM", "Column Number", gdb::FieldTypeInteger, 0, 0, 0},
+                              {"PLOTSCALE", "Plot Scale", gdb::FieldTypeDouble, 0, 18, 11}});
 }
 
 // ---- finish -----------------------------------------------------------------------------
@@ -774,11 +657,10 @@ void frmGridSettings::CollectGridSettings() {
     }
     ok(settings->put_MapScale(scale));
     if (optGridSize[0]->isChecked()) {
-        auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
-        ComPtr<IHostGeometry> shape = need(element.get())->geometry();
-        ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
-        ok(settings->put_FrameWidthInPageUnits(box->width()));
-        ok(settings->put_FrameHeightInPageUnits(box->height()));
+        double width = 0, height = 0;
+        FocusFrameSize(width, height);
+        ok(settings->put_FrameWidthInPageUnits(width));
+        ok(settings->put_FrameHeightInPageUnits(height));
     } else {
         ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
         ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));
@@ -824,11 +706,7 @@ void frmGridSettings::Finish() {
             ComPtr<IHostFeatureClass> created;
             auto doc = need(m_Application.get())->document();
             ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-            if (m_NewLayerType == 0)
-                created = NewShapeFile(m_NewLayerPath, map, fields.get());
-            else if (m_NewLayerType == 1)
-                created = NewAccessFile(m_NewLayerPath, m_NewLayerDataset, m_NewLayerName,
-                                        fields.get());
+            created = CreateNewLayerClass(map, fields.get());
             step = 4;
             if (!created)
                 throw host::Error(PV_E_SYSTEM, "cmdNext",

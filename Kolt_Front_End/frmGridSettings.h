@@ -30,16 +30,11 @@ public:
     static frmGridSettings* SharedWizard();
     static void ReleaseSharedWizard();
 
-    std::int32_t m_NewLayerType = 0; // 0 folder, 1 feature dataset, 2 elsewhere
-    std::string m_NewLayerPath;
-    std::string m_NewLayerDataset;
-    std::string m_NewLayerName;
 
     // Step 0
     QGroupBox* fraDestinationFeatureClass;
     std::array<QRadioButton*, 2> optLayerSource;
     QComboBox* cmbPolygonLayers;
-    QLineEdit* txtNewGridLayer;
     QToolButton* cmdSetNewGridLayer;
     QCheckBox* chkRemovePreviousGrids;
     QCheckBox* chkRemoveEmpties;
@@ -89,7 +84,6 @@ public:
     void cmdSetNewGridLayer_Click();
     void BuildExampleID();
     void LoadLayerLists();
-    void CheckNewShapefileName();
     static host::ComPtr<IHostFields> CreateGridFields();
     void CollectGridSettings();
 

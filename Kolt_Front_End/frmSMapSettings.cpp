@@ -1,7 +1,6 @@
 #include "Kolt_Front_End/frmSMapSettings.h"
 
 #include "Kolt_Front_End/ErrorHandling.h"
-#include "Kolt_Front_End/JqFilter.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGenerators.h"
@@ -37,23 +36,10 @@ const char* const CRLF = "\r\n";
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
 
-QLabel* Text(const char* text, QWidget* parent, bool wrap = true) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 QLabel* Named(const char* name, const char* text, QWidget* parent) {
-    auto* label = Text(text, parent, false);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
-}
-
-QGroupBox* Frame(const char* name) {
-    auto* frame = new QGroupBox;
-    frame->setObjectName(name);
-    frame->setFlat(true);
-    return frame;
 }
 
 template <std::size_t N>
@@ -77,8 +63,6 @@ QComboBox* List(const char* name, QWidget* parent, bool editable) {
     list->setInsertPolicy(QComboBox::NoInsert);
     return list;
 }
-
-std::string Selected(const QComboBox* list) { return list->currentText().toStdString(); }
 
 QPixmap ButtonPicture(bool table) {
     QPixmap picture(16, 16);
@@ -433,15 +417,8 @@ void frmSMapSettings::LoadSteps() {
         auto doc = need(m_Application.get())->document();
         ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
         int units = need(map.get())->mapUnits();
-        if (units == 0) {
-            host::ui::service().message(
-                std::string("Error: The map has unknown units and therefore cannot calculate a "
-                            "Scale.") +
-                    CRLF + "Cannot create Map Grids at this time.",
-                "Create Map Grids", host::ui::Buttons::Ok, host::ui::Icon::Critical);
-            Unload();
+        if (RefuseUnknownUnits(units))
             return;
-        }
         step = 6;
         lblMapUnits->setText(QString::fromStdString(GetUnitsName(units)));
         lblCurrentMapScale->setText(QString::fromStdString(FormatGrouped(map->mapScale(), 0)));
@@ -458,16 +435,7 @@ void frmSMapSettings::LoadSteps() {
         SetControlsState();
         SetFormTopmost(this);
     } catch (...) {
-        g_bErrorFormatted = false;
-        host::ui::service().message("Error loading the form: " + std::to_string(step) + " - " +
-                                        CurrentErrorDescription() + CRLF + CRLF +
-                                        "Attempting to continue the load...",
-                                    "Tessaro: Form_Load ");
-        try {
-            ShowWizardStep(m_CurrentStep);
-            SetControlsState();
-        } catch (...) {
-        }
+        ReportLoadFailure(step);
     }
 }
 
@@ -531,17 +499,8 @@ void frmSMapSettings::LoadDataTablesComboBox() {
 void frmSMapSettings::cmbPolygonLayers_Click() {
     if (cmbPolygonLayers->currentIndex() > 0) {
         // Everything is read before a list changes, so a failure leaves them as they were.
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        ComPtr<IHostFields> fields = need(need(layer.get())->featureClass().get())->fields();
         std::vector<std::string> texts, numbers;
-        for (int i = 0, n = need(fields.get())->fieldCount(); i < n; ++i) {
-            auto field = fields->field(i);
-            int type = field->type();
-            if (type == gdb::FieldTypeString)
-                texts.push_back(field->name());
-            else if (type >= gdb::FieldTypeSmallInteger && type <= gdb::FieldTypeDouble)
-                numbers.push_back(field->name());
-        }
+        LayerFieldNames(Selected(cmbPolygonLayers), texts, numbers);
         QSignalBlocker a(cmbFieldStripMapName), b(cmbFieldMapScale), c(cmbFieldGridAngle),
             d(cmbFieldSeriesNumber);
         for (auto* list :
@@ -563,17 +522,10 @@ void frmSMapSettings::cmbPolygonLayers_Click() {
 
 void frmSMapSettings::optLayerSource_Click(int index) {
     if (index == 1) {
-        const std::pair<QComboBox*, const char*> roles[] = {{cmbFieldStripMapName, "SMAP_NAME"},
-                                                            {cmbFieldGridAngle, "SMAP_ANGLE"},
-                                                            {cmbFieldSeriesNumber, "SMAP_NUM"},
-                                                            {cmbFieldMapScale, "SMAP_SCALE"}};
-        for (auto [list, field] : roles) {
-            QSignalBlocker block(list);
-            list->clear();
-            list->addItem(None);
-            list->addItem(field);
-            list->setCurrentIndex(1);
-        }
+        ShowNewLayerFields({{cmbFieldStripMapName, "SMAP_NAME"},
+                            {cmbFieldGridAngle, "SMAP_ANGLE"},
+                            {cmbFieldSeriesNumber, "SMAP_NUM"},
+                            {cmbFieldMapScale, "SMAP_SCALE"}});
     }
     SetControlsState();
 }
@@ -986,89 +938,21 @@ void frmSMapSettings::AddTableToMap(const ComPtr<IHostTable>& table, const std::
 void frmSMapSettings::cmdSetNewGridLayer_Click() {
     int step = 0;
     try {
-        step = 1;
-        auto dialog = host::framework::HostCatalogDialog::create();
-        dialog->setObjectFilter(host::com::makeObject<JqFilter>());
-        dialog->setTitle("Output feature class or shapefile");
-        bool confirmed = dialog->doModalSave(need(m_Application.get())->hWnd());
-        if (!confirmed) {
-            step = 2;
-            txtNewGridLayer->clear();
-        } else {
-            auto location = dialog->finalLocation();
-            std::string category =
-                QString::fromStdString(need(location.get())->category()).toUpper().toStdString();
-            std::string typed = dialog->name();
-            if (category == "FOLDER") {
-                step = 3;
-                std::string name = typed.find(".shp") == std::string::npos ? typed + ".shp" : typed;
-                std::string path = location->fullName() + "/" + name;
-                txtNewGridLayer->setText(QString::fromStdString(path));
-                m_NewLayerPath = path;
-                m_NewLayerType = 0;
-                CheckNewShapefileName();
-            } else {
-                step = 4;
-                std::string path = location->fullName();
-                std::string name = location->name();
-                std::string package =
-                    path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
-                txtNewGridLayer->setText(QString::fromStdString(package));
-                m_NewLayerPath = package;
-                m_NewLayerDataset = name;
-                m_NewLayerName = typed;
-                m_NewLayerType = category == "PERSONAL GEODATABASE FEATURE DATASET" ? 1 : 2;
-            }
-        }
-        step = 5;
-        SetControlsState();
+        PickNewLayerLocation(step);
     } catch (...) {
         Box("cmdSetNewGridLayer_Click", step);
     }
 }
 
-void frmSMapSettings::CheckNewShapefileName() {
-    std::string path = txtNewGridLayer->text().toStdString();
-    if (!path.empty() && ShapefileExists(path)) {
-        host::ui::messageBox("Shape file name already being used!!!");
-        txtNewGridLayer->clear();
-    }
-}
-
 ComPtr<IHostFields> frmSMapSettings::CreateStripMapFields() {
-    auto fields = gdb::createFields();
-    auto edit = model::Query<IHostFieldsEdit>(fields.get());
-    struct Spec {
-        const char* name;
-        const char* alias;
-        std::int32_t type;
-        std::int32_t length, precision, scale;
-    };
-    const Spec specs[] = {{"OID", "Object ID", gdb::FieldTypeOID, 0, 0, 0},
-                          {"SMAP_NAME", "StripMapName", gdb::FieldTypeString, 50, 0, 0},
-                          {"SMAP_ANGLE", "Map Angle", gdb::FieldTypeDouble, 0, 18, 11},
-                          {"SMAP_NUM", "Number In Series", gdb::FieldTypeInteger, 0, 0, 0},
-                          {"SMAP_SCALE", "Plot Scale", gdb::FieldTypeDouble, 0, 18, 11},
-                          {"FROM_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
-                          {"TO_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
-                          {"IN_GRID", nullptr, gdb::FieldTypeString, 10, 0, 0}};
-    for (const auto& s : specs) {
-        auto field = gdb::createField();
-        auto f = model::Query<IHostFieldEdit>(field.get());
-        f->setName(s.name);
-        if (s.alias)
-            f->setAliasName(s.alias);
-        f->setType(s.type);
-        f->setIsNullable(s.type != gdb::FieldTypeOID);
-        if (s.length)
-            f->setLength(s.length);
-        if (s.precision) {
-            f->setPrecision(s.precision);
-            f->setScale(s.scale);
-        }
-        edit->addField(field.get());
-    }
-    return fields;
+    return CreateLayerFields({{"OID", "Object ID", gdb::FieldTypeOID, 0, 0, 0},
+                              {"SMAP_NAME", "StripMapName", gdb::FieldTypeString, 50, 0, 0},
+                              {"SMAP_ANGLE", "Map Angle", gdb::FieldTypeDouble, 0, 18, 11},
+                              {"SMAP_NUM", "Number In Series", gdb::FieldTypeInteger, 0, 0, 0},
+                              {"SMAP_SCALE", "Plot Scale", gdb::FieldTypeDouble, 0, 18, 11},
+                              {"FROM_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
+                              {"TO_STAT", nullptr, gdb::FieldTypeDouble, 0, 18, 11},
+                              {"IN_GRID", nullptr, gdb::FieldTypeString, 10, 0, 0}});
 }
 
 // ---- finish -----------------------------------------------------------------------------
@@ -1091,11 +975,10 @@ void frmSMapSettings::BuildStripMapSettings() {
     else if (optScaleSource[1]->isChecked())
         ok(settings->put_MapScale(ReadNumber(txtManualMapScale)));
     if (optGridSize[0]->isChecked()) {
-        auto element = GetDataFrameElement(GetFocusMapName(m_Application), m_Application);
-        ComPtr<IHostGeometry> shape = need(element.get())->geometry();
-        ComPtr<IHostEnvelope> box = need(shape.get())->envelope();
-        ok(settings->put_FrameWidthInPageUnits(box->width()));
-        ok(settings->put_FrameHeightInPageUnits(box->height()));
+        double width = 0, height = 0;
+        FocusFrameSize(width, height);
+        ok(settings->put_FrameWidthInPageUnits(width));
+        ok(settings->put_FrameHeightInPageUnits(height));
     } else {
         ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
         ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));
@@ -1156,11 +1039,7 @@ void frmSMapSettings::Finish() {
             auto fields = CreateStripMapFields();
             ComPtr<IHostFeatureClass> created;
             ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-            if (m_NewLayerType == 0)
-                created = NewShapeFile(m_NewLayerPath, map, fields.get());
-            else if (m_NewLayerType == 1)
-                created = NewAccessFile(m_NewLayerPath, m_NewLayerDataset, m_NewLayerName,
-                                        fields.get());
+            created = CreateNewLayerClass(map, fields.get());
             if (!created)
                 throw host::Error(PV_E_SYSTEM, "cmdNext",
                                   "Could not create the new output feature class.");

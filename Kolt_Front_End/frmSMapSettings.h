@@ -49,17 +49,12 @@ public:
                               const std::string& prefix = strip::kTemporaryGraphics);
 
     host::ComPtr<IHostPolyline> m_pStripMapRoute;
-    std::int32_t m_NewLayerType = 0; // 0 folder, 1 feature dataset, 2 elsewhere
-    std::string m_NewLayerPath;
-    std::string m_NewLayerDataset;
-    std::string m_NewLayerName;
 
     // Page 0
     QGroupBox* fraDestinationFeatureClass;
     QLineEdit* txtStripMapSeriesName;
     std::array<QRadioButton*, 2> optLayerSource;
     QComboBox* cmbPolygonLayers;
-    QLineEdit* txtNewGridLayer;
     QToolButton* cmdSetNewGridLayer;
     QCheckBox* chkRemovePreviousGrids;
     QLabel* lblClearExistingGridsPart2;
@@ -124,7 +119,6 @@ public:
     bool StationValuesComplete() const;
 
     void LoadLayersComboBox();
-    void CheckNewShapefileName();
     static host::ComPtr<IHostFields> CreateStripMapFields();
     void BuildStripMapSettings();
     // Metres per map unit (1 when unprojected) over metres per page unit.

@@ -5,6 +5,7 @@
 
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
+#include "host/com/Bstr.h"
 #include "host/com/ComObject.h"
 #include "host/framework/Application.h"
 #include "host/framework/ScriptedUi.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kolt::testing {
@@ -59,6 +62,24 @@ protected:
                                                   const std::string& field);
     // True when the layer fills its polygons with no colour and outlines them.
     static bool drawnAsOutlines(const host::ComPtr<IFeatureLayer>& layer);
+    // Text settings put through the settings' own members.
+    template <class Settings>
+    static void
+    putTexts(Settings& settings,
+             std::initializer_list<std::pair<HRESULT (Settings::*)(BSTR), const char*>> values) {
+        for (auto [put, value] : values) {
+            host::com::Bstr text(value);
+            (settings.*put)(text.get());
+        }
+    }
+    // A run that went through: S_OK, the pointer back to normal and the progress frame gone.
+    template <class Settings>
+    void runToEnd(const host::ComPtr<Settings>& settings,
+                  HRESULT (Settings::*generate)(IHostApplication*)) {
+        EXPECT_EQ((settings.get()->*generate)(app.get()), S_OK);
+        EXPECT_EQ(ui.screenPointer(), 0);
+        EXPECT_FALSE(settings->ProgressFrame()->visible());
+    }
 
     host::testing::ScriptedUi ui;
     host::testing::TemporaryFolder folder;

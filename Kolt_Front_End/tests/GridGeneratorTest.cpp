@@ -253,19 +253,14 @@ protected:
         settings->put_StartingCoordinateLL_Y(2000);
         settings->put_EndingCoordinateUR_X(1000 + 100 * columns);
         settings->put_EndingCoordinateUR_Y(2000 + 100 * rows);
-        for (auto [put, name] : {std::pair{&clsCreateGrids::put_FieldNameGridID, "GRID_ID"},
-                                 {&clsCreateGrids::put_FieldNameRowNum, "ROW_NUM"},
-                                 {&clsCreateGrids::put_FieldNameColNum, "COL_NUM"},
-                                 {&clsCreateGrids::put_FieldNameScale, "PLOTSCALE"}}) {
-            host::com::Bstr text(name);
-            (settings.get()->*put)(text.get());
-        }
+        putTexts(*settings, {{&clsCreateGrids::put_FieldNameGridID, "GRID_ID"},
+                             {&clsCreateGrids::put_FieldNameRowNum, "ROW_NUM"},
+                             {&clsCreateGrids::put_FieldNameColNum, "COL_NUM"},
+                             {&clsCreateGrids::put_FieldNameScale, "PLOTSCALE"}});
         return settings;
     }
     void Run(const ComPtr<clsCreateGrids>& settings) {
-        EXPECT_EQ(settings->GenerateGrids2(app.get()), S_OK);
-        EXPECT_EQ(ui.screenPointer(), 0);
-        EXPECT_FALSE(settings->ProgressFrame()->visible());
+        runToEnd(settings, &clsCreateGrids::GenerateGrids2);
     }
     static std::vector<std::int32_t> Ints(const std::vector<Variant>& values) {
         std::vector<std::int32_t> r;

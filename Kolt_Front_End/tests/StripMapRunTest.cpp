@@ -54,20 +54,15 @@ protected:
         s->put_FrameWidthInPageUnits(0.1);
         s->put_FrameHeightInPageUnits(0.04);
         s->put_MapScale(1000);
-        for (auto [put, value] : {std::pair{&clsCreateStripMap::put_StripMapName, "Strip"},
-                                  {&clsCreateStripMap::put_FieldNameStripMapName, "SMAP_NAME"},
-                                  {&clsCreateStripMap::put_FieldNameNumberInSeries, "SMAP_NUM"},
-                                  {&clsCreateStripMap::put_FieldNameMapAngle, "SMAP_ANGLE"},
-                                  {&clsCreateStripMap::put_FieldNameScale, "SMAP_SCALE"}}) {
-            host::com::Bstr text(value);
-            (s.get()->*put)(text.get());
-        }
+        putTexts(*s, {{&clsCreateStripMap::put_StripMapName, "Strip"},
+                      {&clsCreateStripMap::put_FieldNameStripMapName, "SMAP_NAME"},
+                      {&clsCreateStripMap::put_FieldNameNumberInSeries, "SMAP_NUM"},
+                      {&clsCreateStripMap::put_FieldNameMapAngle, "SMAP_ANGLE"},
+                      {&clsCreateStripMap::put_FieldNameScale, "SMAP_SCALE"}});
         return s;
     }
     void Run(const ComPtr<clsCreateStripMap>& s) {
-        EXPECT_EQ(s->GenerateStripMap(app.get()), S_OK);
-        EXPECT_EQ(ui.screenPointer(), 0);
-        EXPECT_FALSE(s->ProgressFrame()->visible());
+        runToEnd(s, &clsCreateStripMap::GenerateStripMap);
     }
     static std::vector<double> Numbers(const std::vector<Variant>& values) {
         std::vector<double> r;
