@@ -431,12 +431,8 @@ void frmExport::cmdCancel_Click() {
 void frmExport::Unload() {
     if (unloaded())
         return;
-    aOruMapPage = nullptr;
-    aOruMapSeries = nullptr;
-    aRazIdoZure = nullptr;
-    Application = nullptr;
+    ReleaseHanded();
     m_pExporter = nullptr;
-    ExportFrame = nullptr;
     m_exporters.clear();
     ScheduleDelete();
 }
@@ -535,12 +531,7 @@ void frmExport::ExportPage(host::output::PageRun& run, IHostDocument* document,
     if (!SetupToExport(exporter.get(), deviceFrame, view, fileName))
         return;
     // The page counts as output when its file is in place; a failed one stops the run.
-    run.exportLayout(view, exporter.get(), fileName, exporter->resolution(),
-                     [stamped = ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
-                         if (error)
-                             std::rethrow_exception(error);
-                         StampLastOutputted(stamped.get());
-                     });
+    run.exportLayout(view, exporter.get(), fileName, exporter->resolution(), StampWhenOut(page));
 }
 
 void frmExport::cmdExport_Click() {
@@ -591,23 +582,15 @@ void frmExport::cmdExport_Click() {
         auto view = document->activeView();
         step = 7;
         std::vector<ComPtr<IOruMapPage>> pages;
-        if (single)
-            pages.push_back(single);
         step = 8;
         std::int32_t savedRatio = 1;
         if (auto quality = view->screenDisplay().as<IHostOutputQuality>())
             savedRatio = quality->resampleRatio();
         step = 9;
         bool enabledOnly = chkDisabled->isChecked();
-        if (!single && series && !book) {
-            if (optAll->isChecked()) {
-                pages = SeriesPages(series.get(), enabledOnly);
-            } else if (optPages->isChecked()) {
-                pages = ParseOutPages(txtPages->text().toStdString(), series.get(), enabledOnly);
-                if (pages.empty())
-                    return;
-            }
-        }
+        if (!PagesToOutput(single, book, series.get(), optAll->isChecked(), optPages->isChecked(),
+                           txtPages->text().toStdString(), enabledOnly, pages))
+            return;
         step = 10;
         // Cancelled, with the files of the pages not yet reported, when the run fails.
         host::output::PageRun pageRun;

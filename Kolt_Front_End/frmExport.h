@@ -41,12 +41,6 @@ public:
     frmExport();
     ~frmExport() override;
 
-    host::ComPtr<IHostApplication> Application;
-    host::ComPtr<IHostFormFrame> ExportFrame;
-    host::ComPtr<IRazIdoZure> aRazIdoZure;
-    host::ComPtr<IOruMapSeries> aOruMapSeries;
-    host::ComPtr<IOruMapPage> aOruMapPage;
-
     QLabel* lblExportTo;
     QLineEdit* txtFilename;
     QPushButton* cmdBrowse;

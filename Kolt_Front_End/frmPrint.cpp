@@ -270,11 +270,7 @@ void frmPrint::cmdCancel_Click() {
 void frmPrint::Unload() {
     if (unloaded())
         return;
-    Application = nullptr;
-    aOruMapPage = nullptr;
-    aOruMapSeries = nullptr;
-    aRazIdoZure = nullptr;
-    ExportFrame = nullptr;
+    ReleaseHanded();
     ScheduleDelete();
 }
 
@@ -365,12 +361,7 @@ void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
             sheet.deviceRect = deviceRect;
             sheet.pageBounds = pageBounds;
             // Stamped once the sheet is out; a failed sheet stops the run.
-            run.exportLayout(view.get(), printer, sheet,
-                             [stamped = ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
-                                 if (error)
-                                     std::rethrow_exception(error);
-                                 StampLastOutputted(stamped.get());
-                             });
+            run.exportLayout(view.get(), printer, sheet, StampWhenOut(page));
         }
     }
 }
@@ -426,19 +417,11 @@ void frmPrint::cmdOK_Click() {
         step = 6;
         bool enabledOnly = chkDisabled->isChecked();
         std::vector<ComPtr<IOruMapPage>> pages;
-        if (single) {
-            pages.push_back(single);
-        } else if (!book && series) {
-            if (optPrintAll->isChecked()) {
-                pages = SeriesPages(series.get(), enabledOnly);
-            } else if (optPrintPages->isChecked()) {
-                pages = ParseOutPages(txtPrintPages->text().toStdString(), series.get(),
-                                      enabledOnly);
-                if (pages.empty()) {
-                    showAgain();
-                    return;
-                }
-            }
+        if (!PagesToOutput(single, book, series.get(), optPrintAll->isChecked(),
+                           optPrintPages->isChecked(), txtPrintPages->text().toStdString(),
+                           enabledOnly, pages)) {
+            showAgain();
+            return;
         }
         step = 7;
         std::int32_t copies = Variant(txtCopies->text().toStdString()).toInt32();

@@ -33,12 +33,6 @@ public:
     frmPrint();
     ~frmPrint() override;
 
-    host::ComPtr<IHostFormFrame> ExportFrame;
-    host::ComPtr<IOruMapPage> aOruMapPage;
-    host::ComPtr<IOruMapSeries> aOruMapSeries;
-    host::ComPtr<IRazIdoZure> aRazIdoZure;
-    host::ComPtr<IHostApplication> Application;
-
     QGroupBox* fraPrinter;
     QLabel* lblName;
     QLabel* lblStatus;
