@@ -18,6 +18,23 @@ void OutputForm::Dispose(QWidget* form) {
         delete own;
 }
 
+void OutputForm::cmdCancel_Click() {
+    if (running())
+        return;
+    if (ExportFrame)
+        ExportFrame->show(false);
+    Unload();
+}
+
+void OutputForm::CloseAfterRun(const host::ComPtr<IHostFormFrame>& frame) {
+    aRazIdoZure = nullptr;
+    aOruMapPage = nullptr;
+    aOruMapSeries = nullptr;
+    if (frame)
+        frame->show(false);
+    Unload();
+}
+
 void OutputForm::ReleaseHanded() {
     Application = nullptr;
     aOruMapPage = nullptr;

@@ -36,7 +36,15 @@ public:
     host::ComPtr<IOruMapSeries> aOruMapSeries;
     host::ComPtr<IOruMapPage> aOruMapPage;
 
+    // Hides the frame and unloads, unless a run is going.
+    void cmdCancel_Click();
+    // Releases what the form holds and schedules its deletion (once).
+    virtual void Unload() = 0;
+
 protected:
+    // The end of a run that went through: the targets released, the frame hidden, the form
+    // unloaded.
+    void CloseAfterRun(const host::ComPtr<IHostFormFrame>& frame);
     // Releases what the panel handed over.
     void ReleaseHanded();
     // The pages of a run that is not over the book: the one page, or the series' pages

@@ -420,14 +420,6 @@ void frmExport::cmdOptions_Click() {
     }
 }
 
-void frmExport::cmdCancel_Click() {
-    if (running())
-        return;
-    if (ExportFrame)
-        ExportFrame->show(false);
-    Unload();
-}
-
 void frmExport::Unload() {
     if (unloaded())
         return;
@@ -626,12 +618,7 @@ void frmExport::cmdExport_Click() {
         SetOutputQuality(view.get(), savedRatio);
         step = 14;
         lblStatus->setText("");
-        aRazIdoZure = nullptr;
-        aOruMapPage = nullptr;
-        aOruMapSeries = nullptr;
-        if (frame)
-            frame->show(false);
-        Unload();
+        CloseAfterRun(frame);
     } catch (...) {
         lblStatus->setText("");
         ShowError("cmdExport_Click - ", step);

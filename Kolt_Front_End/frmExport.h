@@ -84,8 +84,7 @@ public:
     void cmdBrowse_Click();
     void cmdOptions_Click();
     void cmdExport_Click();
-    void cmdCancel_Click();
-    void Unload();
+    void Unload() override;
 
     // The dialog's state (read by tests).
     host::ComPtr<IHostExporter> CurrentExporter() const { return m_pExporter; }

@@ -259,14 +259,6 @@ void frmPrint::cmdSetup_Click() {
     }
 }
 
-void frmPrint::cmdCancel_Click() {
-    if (running())
-        return;
-    if (ExportFrame)
-        ExportFrame->show(false);
-    Unload();
-}
-
 void frmPrint::Unload() {
     if (unloaded())
         return;
@@ -452,12 +444,7 @@ void frmPrint::cmdOK_Click() {
         pageRun.finish();
         step = 10;
         lblPrintStatus->setText("");
-        aRazIdoZure = nullptr;
-        aOruMapPage = nullptr;
-        aOruMapSeries = nullptr;
-        if (frame)
-            frame->show(false);
-        Unload();
+        CloseAfterRun(frame);
     } catch (...) {
         lblPrintStatus->setText("");
         showAgain();

@@ -83,8 +83,7 @@ public:
     void optProceed_Click();
     void cmdSetup_Click();
     void cmdOK_Click();
-    void cmdCancel_Click();
-    void Unload();
+    void Unload() override;
 
 private:
     void ShowPrinter(IHostPrinter* printer);
