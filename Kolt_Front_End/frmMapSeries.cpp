@@ -396,9 +396,13 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
 }
 
 namespace {
-// A dialog already in the frame is replaced by the new one; it goes unless its run is on.
-void GiveToFrame(IHostFormFrame* frame, QWidget* form) {
-    QWidget* old = frame->form();
+// Hands the dialog the host and the frame and puts it in the frame. A dialog already there
+// is replaced by the new one; it goes unless its run is on.
+void GiveToFrame(const ComPtr<IHostFormFrame>& frame, OutputForm* form,
+                 const ComPtr<IHostApplication>& application) {
+    form->Application = application;
+    form->ExportFrame = frame;
+    QWidget* old = need(frame.get())->form();
     frame->create(form);
     if (old != form)
         OutputForm::Dispose(old);
@@ -419,9 +423,7 @@ void frmMapSeries::ShowPrinterDialog(const host::ComPtr<IHostApplication>& appli
         }
         step = 2;
         auto* dialog = new frmPrint;
-        dialog->Application = application;
-        dialog->ExportFrame = m_pExportFrame;
-        GiveToFrame(need(m_pExportFrame.get()), dialog);
+        GiveToFrame(m_pExportFrame, dialog, application);
         step = 3;
         auto page = application->document()->pageLayout()->page();
         dialog->txtTo->setText(QString::number(page->printerPageCount(printer, 0)));
@@ -470,9 +472,7 @@ void frmMapSeries::ShowExporterDialog(const host::ComPtr<IHostApplication>& appl
     try {
         step = 1;
         auto* dialog = new frmExport;
-        dialog->Application = application;
-        dialog->ExportFrame = m_pExportFrame;
-        GiveToFrame(need(m_pExportFrame.get()), dialog);
+        GiveToFrame(m_pExportFrame, dialog, application);
         step = 2;
         auto book = material.as<IRazIdoZure>();
         auto one = material.as<IOruMapPage>();
