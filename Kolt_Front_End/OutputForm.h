@@ -10,6 +10,7 @@
 #include "host/framework/FormFrame.h"
 #include "host/output/PageExport.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <string>
@@ -42,6 +43,14 @@ public:
     virtual void Unload() = 0;
 
 protected:
+    // Runs the handler from the event loop when the button is clicked, never inside the
+    // button's own click code, so a handler may unload the form.
+    template <class Form> void Queued(QPushButton* button, void (Form::*handler)()) {
+        auto* form = static_cast<Form*>(this);
+        QObject::connect(
+            button, &QPushButton::clicked, this, [form, handler] { (form->*handler)(); },
+            Qt::QueuedConnection);
+    }
     // The end of a run that went through: the targets released, the frame hidden, the form
     // unloaded.
     void CloseAfterRun(const host::ComPtr<IHostFormFrame>& frame);

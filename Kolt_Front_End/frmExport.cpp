@@ -115,16 +115,10 @@ frmExport::frmExport()
     layout->addLayout(lower);
     layout->addWidget(lblStatus);
 
-    // Buttons run from the event loop, never inside the button's own click code, so a
-    // handler may unload the form.
-    auto queued = [this](QPushButton* b, void (frmExport::*handler)()) {
-        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); },
-                         Qt::QueuedConnection);
-    };
-    queued(cmdBrowse, &frmExport::cmdBrowse_Click);
-    queued(cmdOptions, &frmExport::cmdOptions_Click);
-    queued(cmdExport, &frmExport::cmdExport_Click);
-    queued(cmdCancel, &frmExport::cmdCancel_Click);
+    Queued<frmExport>(cmdBrowse, &frmExport::cmdBrowse_Click);
+    Queued<frmExport>(cmdOptions, &frmExport::cmdOptions_Click);
+    Queued<frmExport>(cmdExport, &frmExport::cmdExport_Click);
+    Queued<frmExport>(cmdCancel, &frmExport::cmdCancel_Click);
     QObject::connect(cboSaveAsType, &QComboBox::currentIndexChanged, this,
                      [this](int index) {
                          if (index >= 0)

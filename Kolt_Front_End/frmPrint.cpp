@@ -148,13 +148,9 @@ frmPrint::frmPrint()
     layout->addLayout(lower);
     layout->addWidget(lblPrintStatus);
 
-    auto queued = [this](QPushButton* b, void (frmPrint::*handler)()) {
-        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); },
-                         Qt::QueuedConnection);
-    };
-    queued(cmdSetup, &frmPrint::cmdSetup_Click);
-    queued(cmdOK, &frmPrint::cmdOK_Click);
-    queued(cmdCancel, &frmPrint::cmdCancel_Click);
+    Queued<frmPrint>(cmdSetup, &frmPrint::cmdSetup_Click);
+    Queued<frmPrint>(cmdOK, &frmPrint::cmdOK_Click);
+    Queued<frmPrint>(cmdCancel, &frmPrint::cmdCancel_Click);
     QObject::connect(chkPrintToFile, &QCheckBox::toggled, this, [this] { chkPrintToFile_Click(); });
     QObject::connect(optTile, &QRadioButton::toggled, this, [this] { optTile_Click(); });
     QObject::connect(optScale, &QRadioButton::toggled, this, [this] { optScale_Click(); });
