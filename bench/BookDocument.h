@@ -5,7 +5,6 @@
 #pragma once
 
 #include "BenchModel.h"
-#include "bench/BenchBook.h"
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
@@ -17,6 +16,7 @@
 #include "host/output/Install.h"
 #include "host/output/Output.h"
 #include "host/output/PageExport.h"
+#include "bench/BenchBook.h"
 
 #include <chrono>
 #include <string>
