@@ -1,6 +1,8 @@
 #include "Kolt_Front_End/OutputForm.h"
 
 #include "Kolt_Front_End/FrontEndModule.h"
+#include "Kolt_Front_End/modGeneralFunctions.h"
+#include "Kolt_Front_End/modGlobals.h"
 
 namespace kolt {
 
@@ -14,6 +16,58 @@ void OutputForm::Dispose(QWidget* form) {
     auto* own = dynamic_cast<OutputForm*>(form);
     if (own && !own->running())
         delete own;
+}
+
+void OutputForm::cmdCancel_Click() {
+    if (running())
+        return;
+    if (ExportFrame)
+        ExportFrame->show(false);
+    Unload();
+}
+
+void OutputForm::CloseAfterRun(const host::ComPtr<IHostFormFrame>& frame) {
+    aRazIdoZure = nullptr;
+    aOruMapPage = nullptr;
+    aOruMapSeries = nullptr;
+    if (frame)
+        frame->show(false);
+    Unload();
+}
+
+void OutputForm::ReleaseHanded() {
+    Application = nullptr;
+    aOruMapPage = nullptr;
+    aOruMapSeries = nullptr;
+    aRazIdoZure = nullptr;
+    ExportFrame = nullptr;
+}
+
+bool OutputForm::PagesToOutput(const host::ComPtr<IOruMapPage>& single,
+                               const host::ComPtr<IRazIdoZure>& book, IOruMapSeries* series,
+                               bool all, bool list, const std::string& typed, bool enabledOnly,
+                               std::vector<host::ComPtr<IOruMapPage>>& pages) {
+    pages.clear();
+    if (single) {
+        pages.push_back(single);
+    } else if (!book && series) {
+        if (all) {
+            pages = SeriesPages(series, enabledOnly);
+        } else if (list) {
+            pages = ParseOutPages(typed, series, enabledOnly);
+            if (pages.empty())
+                return false;
+        }
+    }
+    return true;
+}
+
+host::output::PageRun::Done OutputForm::StampWhenOut(IOruMapPage* page) {
+    return [stamped = host::ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
+        if (error)
+            std::rethrow_exception(error);
+        StampLastOutputted(stamped.get());
+    };
 }
 
 void OutputForm::ScheduleDelete() {

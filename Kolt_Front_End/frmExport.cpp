@@ -115,16 +115,10 @@ frmExport::frmExport()
     layout->addLayout(lower);
     layout->addWidget(lblStatus);
 
-    // Buttons run from the event loop, never inside the button's own click code, so a
-    // handler may unload the form.
-    auto queued = [this](QPushButton* b, void (frmExport::*handler)()) {
-        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); },
-                         Qt::QueuedConnection);
-    };
-    queued(cmdBrowse, &frmExport::cmdBrowse_Click);
-    queued(cmdOptions, &frmExport::cmdOptions_Click);
-    queued(cmdExport, &frmExport::cmdExport_Click);
-    queued(cmdCancel, &frmExport::cmdCancel_Click);
+    Queued<frmExport>(cmdBrowse, &frmExport::cmdBrowse_Click);
+    Queued<frmExport>(cmdOptions, &frmExport::cmdOptions_Click);
+    Queued<frmExport>(cmdExport, &frmExport::cmdExport_Click);
+    Queued<frmExport>(cmdCancel, &frmExport::cmdCancel_Click);
     QObject::connect(cboSaveAsType, &QComboBox::currentIndexChanged, this,
                      [this](int index) {
                          if (index >= 0)
@@ -420,23 +414,11 @@ void frmExport::cmdOptions_Click() {
     }
 }
 
-void frmExport::cmdCancel_Click() {
-    if (running())
-        return;
-    if (ExportFrame)
-        ExportFrame->show(false);
-    Unload();
-}
-
 void frmExport::Unload() {
     if (unloaded())
         return;
-    aOruMapPage = nullptr;
-    aOruMapSeries = nullptr;
-    aRazIdoZure = nullptr;
-    Application = nullptr;
+    ReleaseHanded();
     m_pExporter = nullptr;
-    ExportFrame = nullptr;
     m_exporters.clear();
     ScheduleDelete();
 }
@@ -535,12 +517,7 @@ void frmExport::ExportPage(host::output::PageRun& run, IHostDocument* document,
     if (!SetupToExport(exporter.get(), deviceFrame, view, fileName))
         return;
     // The page counts as output when its file is in place; a failed one stops the run.
-    run.exportLayout(view, exporter.get(), fileName, exporter->resolution(),
-                     [stamped = ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
-                         if (error)
-                             std::rethrow_exception(error);
-                         StampLastOutputted(stamped.get());
-                     });
+    run.exportLayout(view, exporter.get(), fileName, exporter->resolution(), StampWhenOut(page));
 }
 
 void frmExport::cmdExport_Click() {
@@ -591,23 +568,15 @@ void frmExport::cmdExport_Click() {
         auto view = document->activeView();
         step = 7;
         std::vector<ComPtr<IOruMapPage>> pages;
-        if (single)
-            pages.push_back(single);
         step = 8;
         std::int32_t savedRatio = 1;
         if (auto quality = view->screenDisplay().as<IHostOutputQuality>())
             savedRatio = quality->resampleRatio();
         step = 9;
         bool enabledOnly = chkDisabled->isChecked();
-        if (!single && series && !book) {
-            if (optAll->isChecked()) {
-                pages = SeriesPages(series.get(), enabledOnly);
-            } else if (optPages->isChecked()) {
-                pages = ParseOutPages(txtPages->text().toStdString(), series.get(), enabledOnly);
-                if (pages.empty())
-                    return;
-            }
-        }
+        if (!PagesToOutput(single, book, series.get(), optAll->isChecked(), optPages->isChecked(),
+                           txtPages->text().toStdString(), enabledOnly, pages))
+            return;
         step = 10;
         // Cancelled, with the files of the pages not yet reported, when the run fails.
         host::output::PageRun pageRun;
@@ -643,12 +612,7 @@ void frmExport::cmdExport_Click() {
         SetOutputQuality(view.get(), savedRatio);
         step = 14;
         lblStatus->setText("");
-        aRazIdoZure = nullptr;
-        aOruMapPage = nullptr;
-        aOruMapSeries = nullptr;
-        if (frame)
-            frame->show(false);
-        Unload();
+        CloseAfterRun(frame);
     } catch (...) {
         lblStatus->setText("");
         ShowError("cmdExport_Click - ", step);

@@ -41,12 +41,6 @@ public:
     frmExport();
     ~frmExport() override;
 
-    host::ComPtr<IHostApplication> Application;
-    host::ComPtr<IHostFormFrame> ExportFrame;
-    host::ComPtr<IRazIdoZure> aRazIdoZure;
-    host::ComPtr<IOruMapSeries> aOruMapSeries;
-    host::ComPtr<IOruMapPage> aOruMapPage;
-
     QLabel* lblExportTo;
     QLineEdit* txtFilename;
     QPushButton* cmdBrowse;
@@ -90,8 +84,7 @@ public:
     void cmdBrowse_Click();
     void cmdOptions_Click();
     void cmdExport_Click();
-    void cmdCancel_Click();
-    void Unload();
+    void Unload() override;
 
     // The dialog's state (read by tests).
     host::ComPtr<IHostExporter> CurrentExporter() const { return m_pExporter; }

@@ -396,9 +396,13 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
 }
 
 namespace {
-// A dialog already in the frame is replaced by the new one; it goes unless its run is on.
-void GiveToFrame(IHostFormFrame* frame, QWidget* form) {
-    QWidget* old = frame->form();
+// Hands the dialog the host and the frame and puts it in the frame. A dialog already there
+// is replaced by the new one; it goes unless its run is on.
+void GiveToFrame(const ComPtr<IHostFormFrame>& frame, OutputForm* form,
+                 const ComPtr<IHostApplication>& application) {
+    form->Application = application;
+    form->ExportFrame = frame;
+    QWidget* old = need(frame.get())->form();
     frame->create(form);
     if (old != form)
         OutputForm::Dispose(old);
@@ -419,9 +423,7 @@ void frmMapSeries::ShowPrinterDialog(const host::ComPtr<IHostApplication>& appli
         }
         step = 2;
         auto* dialog = new frmPrint;
-        dialog->Application = application;
-        dialog->ExportFrame = m_pExportFrame;
-        GiveToFrame(need(m_pExportFrame.get()), dialog);
+        GiveToFrame(m_pExportFrame, dialog, application);
         step = 3;
         auto page = application->document()->pageLayout()->page();
         dialog->txtTo->setText(QString::number(page->printerPageCount(printer, 0)));
@@ -470,9 +472,7 @@ void frmMapSeries::ShowExporterDialog(const host::ComPtr<IHostApplication>& appl
     try {
         step = 1;
         auto* dialog = new frmExport;
-        dialog->Application = application;
-        dialog->ExportFrame = m_pExportFrame;
-        GiveToFrame(need(m_pExportFrame.get()), dialog);
+        GiveToFrame(m_pExportFrame, dialog, application);
         step = 2;
         auto book = material.as<IRazIdoZure>();
         auto one = material.as<IOruMapPage>();
@@ -568,6 +568,23 @@ namespace {
 // The page and series entries of a book without a series (the tree can be out of step).
 constexpr const char* NoSeries = "The Map Book does not contain a Map Series.";
 
+// The book and its first series for the page and tagging menus; false, having said why,
+// without either. step is 1 while the book is got and 2 for its series.
+bool MenuBookAndSeries(const ComPtr<IHostApplication>& app, int& step, ComPtr<IRazIdoZure>& book,
+                       ComPtr<IOruMapSeries>& series) {
+    step = 1;
+    book = GetMapBookExtension(app);
+    if (!book)
+        return false;
+    step = 2;
+    series = model::ContentItem(book.get(), 0);
+    if (!series) {
+        host::ui::messageBox(NoSeries);
+        return false;
+    }
+    return true;
+}
+
 // What a deletion does to the viewed page's number: none once that page is gone, one less
 // when a page below it went.
 void KeepCurrentPage(IOruMapSeries* series, std::int32_t deleted) {
@@ -598,16 +615,10 @@ void frmMapSeries::DeletePage(IOruMapSeries* series, std::int32_t index) {
 void frmMapSeries::mnuPage_Click(int index) {
     int step = 0;
     try {
-        step = 1;
-        auto book = GetMapBookExtension(m_pApp);
-        if (!book)
+        ComPtr<IRazIdoZure> book;
+        ComPtr<IOruMapSeries> series;
+        if (!MenuBookAndSeries(m_pApp, step, book, series))
             return;
-        step = 2;
-        auto series = model::ContentItem(book.get(), 0);
-        if (!series) {
-            host::ui::messageBox(NoSeries);
-            return;
-        }
         TreeNode node = tvwMapBook().nodeOf(m_pCurrentNode.item());
         need(node.item());
         std::int32_t i = node.tag().toInt32();
@@ -657,16 +668,10 @@ void frmMapSeries::mnuSeries_Click(int index) {
         "You must have at least one Element selected in the Page Layout for tagging!!!";
     int step = 0;
     try {
-        step = 1;
-        auto book = GetMapBookExtension(m_pApp);
-        if (!book)
+        ComPtr<IRazIdoZure> book;
+        ComPtr<IOruMapSeries> series;
+        if (!MenuBookAndSeries(m_pApp, step, book, series))
             return;
-        step = 2;
-        auto series = model::ContentItem(book.get(), 0);
-        if (!series) {
-            host::ui::messageBox(NoSeries);
-            return;
-        }
         auto doc = need(m_pApp.get())->document();
         switch (index) {
         case 0:

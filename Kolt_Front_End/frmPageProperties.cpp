@@ -95,13 +95,9 @@ void frmPageProperties::Load() {
     m_bLoaded = true;
     int step = 0;
     try {
-        step = 1;
-        auto book = GetMapBookExtension(m_pApp);
-        if (!book)
+        auto series = GetFirstSeries(m_pApp, step);
+        if (!series)
             return;
-        step = 2;
-        auto series = model::ContentItem(book.get(), 0);
-        need(series.get());
         step = 3;
         m_bLoading = true;
         step = 4;
@@ -157,13 +153,9 @@ void frmPageProperties::grdPages_EnterCell() {
         return;
     int step = 0;
     try {
-        step = 1;
-        auto book = GetMapBookExtension(m_pApp);
-        if (!book)
+        auto series = GetFirstSeries(m_pApp, step);
+        if (!series)
             return;
-        step = 2;
-        auto series = model::ContentItem(book.get(), 0);
-        need(series.get());
         const int col = Col(), row = Row();
         step = 3;
         if (col <= NumberColumn || row < 1) {

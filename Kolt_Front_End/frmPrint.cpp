@@ -148,13 +148,9 @@ frmPrint::frmPrint()
     layout->addLayout(lower);
     layout->addWidget(lblPrintStatus);
 
-    auto queued = [this](QPushButton* b, void (frmPrint::*handler)()) {
-        QObject::connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); },
-                         Qt::QueuedConnection);
-    };
-    queued(cmdSetup, &frmPrint::cmdSetup_Click);
-    queued(cmdOK, &frmPrint::cmdOK_Click);
-    queued(cmdCancel, &frmPrint::cmdCancel_Click);
+    Queued<frmPrint>(cmdSetup, &frmPrint::cmdSetup_Click);
+    Queued<frmPrint>(cmdOK, &frmPrint::cmdOK_Click);
+    Queued<frmPrint>(cmdCancel, &frmPrint::cmdCancel_Click);
     QObject::connect(chkPrintToFile, &QCheckBox::toggled, this, [this] { chkPrintToFile_Click(); });
     QObject::connect(optTile, &QRadioButton::toggled, this, [this] { optTile_Click(); });
     QObject::connect(optScale, &QRadioButton::toggled, this, [this] { optScale_Click(); });
@@ -259,22 +255,10 @@ void frmPrint::cmdSetup_Click() {
     }
 }
 
-void frmPrint::cmdCancel_Click() {
-    if (running())
-        return;
-    if (ExportFrame)
-        ExportFrame->show(false);
-    Unload();
-}
-
 void frmPrint::Unload() {
     if (unloaded())
         return;
-    Application = nullptr;
-    aOruMapPage = nullptr;
-    aOruMapSeries = nullptr;
-    aRazIdoZure = nullptr;
-    ExportFrame = nullptr;
+    ReleaseHanded();
     ScheduleDelete();
 }
 
@@ -365,12 +349,7 @@ void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
             sheet.deviceRect = deviceRect;
             sheet.pageBounds = pageBounds;
             // Stamped once the sheet is out; a failed sheet stops the run.
-            run.exportLayout(view.get(), printer, sheet,
-                             [stamped = ComPtr<IOruMapPage>(page)](std::exception_ptr error) {
-                                 if (error)
-                                     std::rethrow_exception(error);
-                                 StampLastOutputted(stamped.get());
-                             });
+            run.exportLayout(view.get(), printer, sheet, StampWhenOut(page));
         }
     }
 }
@@ -426,19 +405,11 @@ void frmPrint::cmdOK_Click() {
         step = 6;
         bool enabledOnly = chkDisabled->isChecked();
         std::vector<ComPtr<IOruMapPage>> pages;
-        if (single) {
-            pages.push_back(single);
-        } else if (!book && series) {
-            if (optPrintAll->isChecked()) {
-                pages = SeriesPages(series.get(), enabledOnly);
-            } else if (optPrintPages->isChecked()) {
-                pages = ParseOutPages(txtPrintPages->text().toStdString(), series.get(),
-                                      enabledOnly);
-                if (pages.empty()) {
-                    showAgain();
-                    return;
-                }
-            }
+        if (!PagesToOutput(single, book, series.get(), optPrintAll->isChecked(),
+                           optPrintPages->isChecked(), txtPrintPages->text().toStdString(),
+                           enabledOnly, pages)) {
+            showAgain();
+            return;
         }
         step = 7;
         std::int32_t copies = Variant(txtCopies->text().toStdString()).toInt32();
@@ -469,12 +440,7 @@ void frmPrint::cmdOK_Click() {
         pageRun.finish();
         step = 10;
         lblPrintStatus->setText("");
-        aRazIdoZure = nullptr;
-        aOruMapPage = nullptr;
-        aOruMapSeries = nullptr;
-        if (frame)
-            frame->show(false);
-        Unload();
+        CloseAfterRun(frame);
     } catch (...) {
         lblPrintStatus->setText("");
         showAgain();

@@ -33,12 +33,6 @@ public:
     frmPrint();
     ~frmPrint() override;
 
-    host::ComPtr<IHostFormFrame> ExportFrame;
-    host::ComPtr<IOruMapPage> aOruMapPage;
-    host::ComPtr<IOruMapSeries> aOruMapSeries;
-    host::ComPtr<IRazIdoZure> aRazIdoZure;
-    host::ComPtr<IHostApplication> Application;
-
     QGroupBox* fraPrinter;
     QLabel* lblName;
     QLabel* lblStatus;
@@ -89,8 +83,7 @@ public:
     void optProceed_Click();
     void cmdSetup_Click();
     void cmdOK_Click();
-    void cmdCancel_Click();
-    void Unload();
+    void Unload() override;
 
 private:
     void ShowPrinter(IHostPrinter* printer);

@@ -242,13 +242,10 @@ void frmSeriesProperties::Load() {
     m_bLoaded = true;
     int step = 0;
     try {
-        step = 1;
-        auto book = GetMapBookExtension(m_pApp);
-        if (!book)
+        auto series = GetFirstSeries(m_pApp, step);
+        if (!series)
             return;
-        step = 2;
-        auto series = model::ContentItem(book.get(), 0);
-        m_pSeriesOpts = model::Query<IOruMapSeriesOptions>(need(series.get()));
+        m_pSeriesOpts = model::Query<IOruMapSeriesOptions>(series.get());
         m_pSeriesOpts2 = model::Query<IOruMapSeriesOptions2>(series.get());
         m_pSeriesOpts3 = model::Query<IOruMapSeriesOptions3>(series.get());
         auto props = model::Query<IOruMapSeriesProps>(series.get());

@@ -50,6 +50,17 @@ ComPtr<IRazIdoZure> GetMapBookExtension(const ComPtr<IHostApplication>& app) {
     }
 }
 
+ComPtr<IOruMapSeries> GetFirstSeries(const ComPtr<IHostApplication>& app, int& step) {
+    step = 1;
+    auto book = GetMapBookExtension(app);
+    if (!book)
+        return nullptr;
+    step = 2;
+    auto series = model::ContentItem(book.get(), 0);
+    need(series.get());
+    return series;
+}
+
 void ViewPage(const ComPtr<IHostApplication>& app, IOruMapSeries* series, std::int32_t index) {
     int step = 0;
     try {

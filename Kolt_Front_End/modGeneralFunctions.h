@@ -20,6 +20,9 @@ inline constexpr const char* MapBookExtensionName = "TARVO_KOLT_MapBook";
 
 // The extension's book, or null (the user has been told why).
 host::ComPtr<IRazIdoZure> GetMapBookExtension(const host::ComPtr<IHostApplication>& app);
+// The book's first series for a dialog over it: null without a book (the user has been told
+// why); a book without a series fails. step is 1 while the book is got and 2 for its series.
+host::ComPtr<IOruMapSeries> GetFirstSeries(const host::ComPtr<IHostApplication>& app, int& step);
 // Draws the page at index into the layout, raises the page-effect flags the series' options
 // call for and makes the page the series' current page.
 void ViewPage(const host::ComPtr<IHostApplication>& app, IOruMapSeries* series, std::int32_t index);

@@ -1,6 +1,7 @@
 // The export dialog and its run: names and paths, the registry values, the exporter list,
 // the openers, and scripted runs over the sample book.
 #include "FrontEndFixture.h"
+#include "OutputFixture.h"
 #include "OutputFakes.h"
 
 #include "Kolt_Front_End/frmExport.h"
@@ -34,22 +35,10 @@ using host::ComPtr;
 using host::com::Variant;
 namespace fs = std::filesystem;
 
-const DATE NeverOutput = host::com::makeDate(1900, 1, 1);
-const DATE Today = host::com::makeDate(2026, 12, 21); // ScriptedUi's today
-
 DATE LastOutputted(IOruMapPage* page) {
     DATE d = 0;
     page->get_LastOutputted(&d);
     return d;
-}
-
-void SetLastOutputted(IOruMapPage* page, DATE d) {
-    page->put_LastOutputted(&d);
-}
-
-// Lets deferred deletions run (dialogs unload themselves with deleteLater).
-void FlushDeletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(ExportNames, RootFolderAndPathCheck) {
@@ -189,16 +178,6 @@ protected:
         for (auto& f : Fake().finishedFiles)
             names.push_back(fs::path(f).filename().string());
         return names;
-    }
-    void ResetDates(IOruMapSeries* series) {
-        for (auto& page : SeriesPages(series, false))
-            SetLastOutputted(page.get(), NeverOutput);
-    }
-    std::vector<DATE> Dates(IOruMapSeries* series) {
-        std::vector<DATE> dates;
-        for (auto& page : SeriesPages(series, false))
-            dates.push_back(LastOutputted(page.get()));
-        return dates;
     }
 
     FakeExporters fakes;

@@ -1,6 +1,7 @@
 // The print dialog and its run: the opener, the dialog's handlers and set-up button, the tile
 // count and geometry, and scripted runs to a fake printer and into PostScript files.
 #include "FrontEndFixture.h"
+#include "OutputFixture.h"
 
 #include "Kolt_Front_End/frmExport.h"
 #include "Kolt_Front_End/frmPrint.h"
@@ -31,9 +32,6 @@ using host::ComPtr;
 using host::output::testing::FakePrinter;
 namespace fs = std::filesystem;
 
-const DATE NeverOutput = host::com::makeDate(1900, 1, 1);
-const DATE Today = host::com::makeDate(2026, 12, 21);
-
 TEST(PrintNames, PrintToFileNamesSplitAfterTheLastSeparator) {
     struct Case {
         std::string path, base, extension;
@@ -51,10 +49,6 @@ TEST(PrintNames, PrintToFileNamesSplitAfterTheLastSeparator) {
         EXPECT_EQ(base, c.base) << c.path;
         EXPECT_EQ(extension, c.extension) << c.path;
     }
-}
-
-void FlushDeletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class PrintRun : public MapBookTest {
@@ -78,21 +72,6 @@ protected:
         return dynamic_cast<frmPrint*>(panel().ExportFrame()->form());
     }
     ComPtr<IHostLayoutPage> LayoutPage() { return document()->pageLayout()->page(); }
-    void ResetDates(IOruMapSeries* series) {
-        for (auto& page : SeriesPages(series, false)) {
-            DATE d = NeverOutput;
-            page->put_LastOutputted(&d);
-        }
-    }
-    std::vector<DATE> Dates(IOruMapSeries* series) {
-        std::vector<DATE> dates;
-        for (auto& page : SeriesPages(series, false)) {
-            DATE d = 0;
-            page->get_LastOutputted(&d);
-            dates.push_back(d);
-        }
-        return dates;
-    }
     std::vector<std::string> SheetFiles() {
         std::vector<std::string> names;
         for (auto& s : printer->sheets)
