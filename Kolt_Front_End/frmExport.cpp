@@ -588,6 +588,8 @@ void frmExport::cmdExport_Click() {
                            baseName + "_" + name + extension,
                            "Exporting to " + rootName + "_" + name + extension + " ...");
             }
+            // A page's file that cannot be written fails this step, whenever its worker ends.
+            pageRun.finish();
         }
         step = 11;
         if (book) {
