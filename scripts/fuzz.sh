@@ -28,7 +28,7 @@ mkdir -p "$artifacts"
 targets=(fuzz_document fuzz_variant_stream fuzz_model_load fuzz_page_range fuzz_where_clause)
 pids=()
 for target in "${targets[@]}"; do
-    # A copy of the seeds: what the run finds is not written into the source tree.
+    # Fuzz from a copy of the corpus, so new inputs go to the work folder, not the checkout.
     mkdir -p "$work/$target"
     cp fuzz/corpus/"$target"/* "$work/$target/"
     (cd "$work" && "$root/$build/bin/$target" -max_total_time="$seconds" -timeout=10 \
