@@ -4,6 +4,7 @@
 
 #include "host/com/Variant.h"
 #include "host/geodatabase/Fields.h"
+#include "host/geodatabase/SpatialIndexQuery.h"
 #include "host/geodatabase/SpatialTest.h"
 #include "host/geometry/Geometry.h"
 #include "host/geometry/Wkb.h"
@@ -358,8 +359,16 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
         }
     }
 
-    if (spatial_)
+    if (spatial_) {
+        // The R-tree asked directly leaves the layer's reading state alone: rows are read
+        // whole by id, as the layer hands them to anyone.
+        if ((index_ = table->ws()->startIndexSearch(table->storedName(),
+                                                    spatial_->searchEnvelope()))) {
+            layer_ = table->ws()->layer(table->storedName());
+            return;
+        }
         table->ws()->ensureSpatialIndex(table->storedName());
+    }
     OGRLayer* layer = table->layer();
     LayerReadScope scope{layer}; // until the layer is set up, a failure gives it back
     // Read only what the tests need, or whole rows when they are kept.
@@ -391,7 +400,32 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
 }
 
 SearchRun::~SearchRun() {
-    giveBack(layer_);
+    end();
+}
+
+void SearchRun::end() {
+    if (index_)
+        std::exchange(index_, nullptr)->stop();
+    else
+        giveBack(layer_);
+    layer_ = nullptr;
+}
+
+FeaturePtr SearchRun::nextCandidate() {
+    if (!index_) {
+        clearGdalError();
+        return FeaturePtr{layer_->GetNextFeature()};
+    }
+    std::int64_t id = 0;
+    while (index_->next(id)) {
+        clearGdalError();
+        if (FeaturePtr f{layer_->GetFeature(id)})
+            return f;
+        if (CPLGetLastErrorType() >= CE_Failure)
+            return nullptr;
+    }
+    clearGdalError();
+    return nullptr;
 }
 
 FeaturePtr SearchRun::next() {
@@ -399,11 +433,16 @@ FeaturePtr SearchRun::next() {
         return nullptr;
     const Schema& schema = *table_->schema();
     for (;;) {
-        clearGdalError();
-        FeaturePtr f{layer_->GetNextFeature()};
+        FeaturePtr f;
+        try {
+            f = nextCandidate();
+        } catch (...) {
+            end();
+            throw;
+        }
         if (!f) {
             bool failed = CPLGetLastErrorType() >= CE_Failure;
-            giveBack(std::exchange(layer_, nullptr));
+            end();
             if (failed)
                 failGdal("HostTable", "Could not read " + table_->storedName());
             return nullptr;
@@ -420,7 +459,16 @@ FeaturePtr SearchRun::next() {
         }
         if (spatial_) {
             const OGRGeometry* g = f->GetGeometryRef();
-            if (!g || !spatial_->test(*g))
+            if (!g)
+                continue;
+            if (index_) {
+                // As the store's own filter does with the R-tree's rounded boxes.
+                OGREnvelope box;
+                g->getEnvelope(&box);
+                if (!box.Intersects(spatial_->searchEnvelope()))
+                    continue;
+            }
+            if (!spatial_->test(*g))
                 continue;
         }
         return f;

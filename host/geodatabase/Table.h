@@ -12,6 +12,7 @@ class OGRCoordinateTransformation;
 class OGRFeatureDefn;
 
 namespace host::geodatabase::detail {
+class SpatialIndexQuery;
 class SpatialTest;
 }
 
@@ -56,8 +57,10 @@ Found searchRows(TableObject* table, IHostQueryFilter* filter, bool withRows,
                  const std::unordered_set<std::int64_t>* only = nullptr);
 
 // A search read one match at a time: the filter's tests, and the table's layer set to hand
-// out the candidates. The layer is shared, so it is given back (filters cleared) when the
-// run ends; anyone else reading it meanwhile must first have the run read to its end.
+// out the candidates (or, for a GeoPackage rectangle, the table's R-tree asked directly and
+// each candidate read by id). The layer is shared, so it is given back (filters cleared)
+// when the run ends; anyone else reading it meanwhile must first have the run read to its
+// end.
 class SearchRun {
 public:
     // only: when given, must outlive the run.
@@ -72,8 +75,12 @@ public:
     void readRest(Found& found);
 
 private:
+    FeaturePtr nextCandidate();
+    void end();
+
     TableObject* table_;
     OGRLayer* layer_ = nullptr;
+    SpatialIndexQuery* index_ = nullptr; // the R-tree search handing out the candidates
     bool withRows_;
     const std::unordered_set<std::int64_t>* only_;
     WhereClause where_;

@@ -4,6 +4,7 @@
 
 #include "host/com/Persist.h"
 #include "host/geodatabase/OgrFields.h"
+#include "host/geodatabase/SpatialIndexQuery.h"
 #include "host/geodatabase/Sqlite.h"
 #include "host/geodatabase/Table.h"
 #include "host/geometry/Geometry.h"
@@ -125,6 +126,7 @@ void WorkspaceImpl::openGeoPackage() {
 void WorkspaceImpl::reopenGeoPackage() {
     finishOpenSearches();
     ++changeCount_;
+    dropIndexQueries();
     gpkg_.reset();
     openGeoPackage();
     sqlite3* db = sqliteHandle();
@@ -148,6 +150,7 @@ void WorkspaceImpl::reopenGeoPackage() {
         s.step();
     }
     // Once more, so the store reads the corrected state.
+    dropIndexQueries();
     gpkg_.reset();
     openGeoPackage();
 }
@@ -550,6 +553,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         // Asking for the count makes the store write the table now, outside any session; its
         // R-tree is still built in bulk once the first rows are in.
         (void)l->GetFeatureCount(TRUE);
+        unsynced_.insert(upper(name));
     }
     auto t = tableObject(kind_ == WorkspaceKind::Folder ? name : resolveName(name));
     if (wantShape)
@@ -589,6 +593,8 @@ void WorkspaceImpl::deleteDataset(const std::string& requested) {
             fs::remove(base + ext, ec);
         return;
     }
+    indexQueries_.erase(upper(stored));
+    unsynced_.erase(upper(stored));
     for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
         if (gpkg_->GetLayer(i)->GetName() == stored) {
             clearGdalError();
@@ -615,6 +621,7 @@ void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
     if (kind_ == WorkspaceKind::GeoPackage) {
         if (!gpkgWritable_)
             fail(E_ACCESSDENIED, kSource, "Could not write to " + path_ + ": it is read-only");
+        unsynced_.insert(upper(storedName));
         return;
     }
     FileSet& set = fileSet(storedName);
@@ -671,6 +678,39 @@ void WorkspaceImpl::ensureSpatialIndex(const std::string& storedName) {
     clearGdalError();
     set.ds->ExecuteSQL(sql.c_str(), nullptr, nullptr);
     clearGdalError();
+}
+
+SpatialIndexQuery* WorkspaceImpl::startIndexSearch(const std::string& storedName,
+                                                   const OGREnvelope& box) {
+    // After a rollback the store's deferred R-tree entries may name rows that are gone.
+    if (kind_ != WorkspaceKind::GeoPackage || rolledBack_ || !spatialIndexQueriesEnabled())
+        return nullptr;
+    std::string key = upper(storedName);
+    if (unsynced_.count(key)) {
+        // The store keeps new rows' R-tree entries (and a new table's whole R-tree) in
+        // memory until asked to write them out.
+        clearGdalError();
+        if (layer(storedName)->SyncToDisk() != OGRERR_NONE)
+            return nullptr;
+        unsynced_.erase(key);
+        indexQueries_.erase(key);
+    }
+    auto it = indexQueries_.find(key);
+    if (it == indexQueries_.end())
+        it = indexQueries_.emplace(key, SpatialIndexQuery::prepare(sqliteHandle(), layer(storedName)))
+                 .first;
+    if (!it->second)
+        return nullptr;
+    if (!it->second->start(box)) {
+        indexQueries_.erase(it); // the file changed under us: the store's filter decides
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+void WorkspaceImpl::dropIndexQueries() {
+    indexQueries_.clear();
+    unsynced_.clear();
 }
 
 void WorkspaceImpl::flushInserters(bool keep) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class OGREnvelope;
 class OGRLayer;
 class OGRSpatialReference;
 struct sqlite3;
@@ -22,6 +23,7 @@ namespace host::geodatabase::detail {
 
 class InsertCursorState;
 class OpenSearch;
+class SpatialIndexQuery;
 class TableObject;
 
 enum class WorkspaceKind { GeoPackage, Folder };
@@ -91,6 +93,11 @@ public:
     void endBatch(bool commit);
     // A shapefile's spatial index (.qix), made when missing and the set is not being edited.
     void ensureSpatialIndex(const std::string& storedName);
+    // Starts a search of a GeoPackage table's R-tree for the rectangle, through the table's
+    // kept statement (one search of a table at a time; stop it before the next). Null when
+    // the search must use the store's own filter: a shapefile, no R-tree, or a session that
+    // rolled an operation back.
+    SpatialIndexQuery* startIndexSearch(const std::string& storedName, const OGREnvelope& box);
     // Feature dataset of a class, "" when standalone.
     std::string datasetOf(const std::string& storedName);
     ComPtr<IHostSpatialReference> datasetReference(const std::string& dataset);
@@ -162,6 +169,13 @@ private:
     std::map<std::string, std::string> opJournaled_;
     // Names this process's current edit session in its journals and commit mark.
     std::string sessionToken_;
+    // R-tree statements by upper-cased table name (null: none to use), made on first use.
+    // After them in the class so they are finalized before the file closes.
+    std::map<std::string, std::unique_ptr<SpatialIndexQuery>> indexQueries_;
+    // Tables written since the store last wrote out what it defers: their R-tree entries,
+    // even the R-tree itself, may still wait in memory.
+    std::set<std::string> unsynced_;
+    void dropIndexQueries();
 };
 
 ComPtr<IHostQueryDef> makeQueryDef(WorkspaceImpl* ws);
