@@ -4,11 +4,10 @@
 // and rebinds it.
 #pragma once
 
-#include <ogr_core.h>
-
 #include <cstdint>
 #include <memory>
 
+class OGREnvelope;
 class OGRLayer;
 struct sqlite3;
 struct sqlite3_stmt;

@@ -362,8 +362,8 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
     if (spatial_) {
         // The R-tree asked directly leaves the layer's reading state alone: rows are read
         // whole by id, as the layer hands them to anyone.
-        if ((index_ = table->ws()->startIndexSearch(table->storedName(),
-                                                    spatial_->searchEnvelope()))) {
+        if ((index_ =
+                 table->ws()->startIndexSearch(table->storedName(), spatial_->searchEnvelope()))) {
             layer_ = table->ws()->layer(table->storedName());
             return;
         }

@@ -695,9 +695,15 @@ SpatialIndexQuery* WorkspaceImpl::startIndexSearch(const std::string& storedName
         unsynced_.erase(key);
         indexQueries_.erase(key);
     }
+    // A rectangle holding the table's whole extent, as the store knows it, is read by the
+    // store in storage order instead of through the R-tree.
+    OGREnvelope extent;
+    if (layer(storedName)->GetExtent(&extent, FALSE) == OGRERR_NONE && box.Contains(extent))
+        return nullptr;
     auto it = indexQueries_.find(key);
     if (it == indexQueries_.end())
-        it = indexQueries_.emplace(key, SpatialIndexQuery::prepare(sqliteHandle(), layer(storedName)))
+        it = indexQueries_
+                 .emplace(key, SpatialIndexQuery::prepare(sqliteHandle(), layer(storedName)))
                  .first;
     if (!it->second)
         return nullptr;
