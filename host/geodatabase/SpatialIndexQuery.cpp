@@ -76,6 +76,7 @@ bool SpatialIndexQuery::start(const OGREnvelope& box) {
         return false;
     }
     pending_ = rc;
+    busy_ = true;
     ++searches;
     return true;
 }
@@ -96,6 +97,7 @@ bool SpatialIndexQuery::next(std::int64_t& id) {
 
 void SpatialIndexQuery::stop() {
     pending_ = 0;
+    busy_ = false;
     sqlite3_reset(st_);
 }
 

@@ -30,12 +30,15 @@ public:
     bool next(std::int64_t& id);
     // Ends the search part way, so it holds no read of the file.
     void stop();
+    // A search started and not yet at its end or stopped.
+    bool busy() const { return busy_; }
 
 private:
     SpatialIndexQuery(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
     sqlite3* db_;
     sqlite3_stmt* st_;
     int pending_ = 0; // the result of the last step not yet handed out
+    bool busy_ = false;
 };
 
 // Test seams: off, every search goes through the store's own filter; the count of searches

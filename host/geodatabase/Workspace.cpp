@@ -688,7 +688,9 @@ SpatialIndexQuery* WorkspaceImpl::startIndexSearch(const std::string& storedName
     std::string key = upper(storedName);
     if (unsynced_.count(key)) {
         // The store keeps new rows' R-tree entries (and a new table's whole R-tree) in
-        // memory until asked to write them out.
+        // memory until asked to write them out. That is a write: open searches read their
+        // rest first, as before any other.
+        finishOpenSearches();
         clearGdalError();
         if (layer(storedName)->SyncToDisk() != OGRERR_NONE)
             return nullptr;
@@ -705,7 +707,8 @@ SpatialIndexQuery* WorkspaceImpl::startIndexSearch(const std::string& storedName
         it = indexQueries_
                  .emplace(key, SpatialIndexQuery::prepare(sqliteHandle(), layer(storedName)))
                  .first;
-    if (!it->second)
+    // Never taken from under another search (the store's filter serves the second).
+    if (!it->second || it->second->busy())
         return nullptr;
     if (!it->second->start(box)) {
         indexQueries_.erase(it); // the file changed under us: the store's filter decides
