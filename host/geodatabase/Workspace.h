@@ -95,8 +95,8 @@ public:
     void ensureSpatialIndex(const std::string& storedName);
     // Starts a search of a GeoPackage table's R-tree for the rectangle, through the table's
     // kept statement (one search of a table at a time; stop it before the next). Null when
-    // the search must use the store's own filter: a shapefile, no R-tree, or a session that
-    // rolled an operation back.
+    // the search must use the store's own filter: a shapefile, no R-tree, a box holding the
+    // table's whole extent, or a session that rolled an operation back.
     SpatialIndexQuery* startIndexSearch(const std::string& storedName, const OGREnvelope& box);
     // Feature dataset of a class, "" when standalone.
     std::string datasetOf(const std::string& storedName);
@@ -148,6 +148,8 @@ private:
                                    const std::string& shapeField, bool wantShape);
     std::string checkNewName(const std::string& name);
     void flushInserters(bool keep);
+    // Before the file closes: the kept R-tree statements go.
+    void dropIndexQueries();
     int srsIdFor(IHostSpatialReference* reference);
 
     WorkspaceKind kind_;
@@ -170,12 +172,11 @@ private:
     // Names this process's current edit session in its journals and commit mark.
     std::string sessionToken_;
     // R-tree statements by upper-cased table name (null: none to use), made on first use.
-    // After them in the class so they are finalized before the file closes.
+    // Declared after gpkg_, so they are finalized before the file closes.
     std::map<std::string, std::unique_ptr<SpatialIndexQuery>> indexQueries_;
     // Tables written since the store last wrote out what it defers: their R-tree entries,
     // even the R-tree itself, may still wait in memory.
     std::set<std::string> unsynced_;
-    void dropIndexQueries();
 };
 
 ComPtr<IHostQueryDef> makeQueryDef(WorkspaceImpl* ws);
