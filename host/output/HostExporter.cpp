@@ -147,6 +147,7 @@ std::function<void()> ExporterCore::finishDrawing() {
     if (drawn != CAIRO_STATUS_SUCCESS)
         throw host::Error(E_FAIL, className_,
                           std::string("Drawing failed: ") + cairo_status_to_string(drawn));
+    drawnBytes_ = heldBytes(job->surface);
     // The job goes with the writer: dropped unrun, its sink removes the file.
     return [this, job, path = fileName_] {
         if (kind() == SurfaceKind::image)

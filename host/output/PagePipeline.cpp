@@ -90,7 +90,6 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
     try {
         exporter->setExportFileName(path);
         if (deferred) {
-            entry->bytes = deferred->deferredBytes();
             std::int32_t hdc = deferred->startDeferred(entry->writePath);
             std::function<void()> finish;
             try {
@@ -100,6 +99,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
                 exporter->cleanup();
                 throw;
             }
+            entry->bytes = deferred->deferredBytes();
             entry->write = [finish = std::move(finish)](const std::string&) mutable {
                 auto run = std::move(finish);
                 run();

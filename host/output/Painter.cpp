@@ -1,5 +1,7 @@
 #include "host/output/Painter.h"
 
+#include "host/output/PageReplay.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -75,6 +77,86 @@ void Painter::appendRings(const std::vector<Ring>& rings, bool close) {
     }
 }
 
+namespace {
+
+bool rasterTarget(cairo_t* cr) {
+    cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
+    return type == CAIRO_SURFACE_TYPE_IMAGE || type == CAIRO_SURFACE_TYPE_RECORDING;
+}
+
+// The current path as a device-space box: one closed sub-path of four corners whose edges
+// run along the device axes (to well within cairo's 1/256 pixel).
+bool deviceBox(cairo_t* cr, double box[4]) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    std::vector<Point> corners;
+    bool closed = false, ok = path->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& d = path->data[i];
+        if (d.header.type == CAIRO_PATH_CLOSE_PATH) {
+            ok = !closed;
+            closed = true;
+        } else if (d.header.type == CAIRO_PATH_MOVE_TO && closed) {
+            // cairo's own move back to the start of the closed sub-path
+        } else if (!closed && (d.header.type == CAIRO_PATH_LINE_TO ||
+                               (d.header.type == CAIRO_PATH_MOVE_TO && corners.empty()))) {
+            double x = path->data[i + 1].point.x, y = path->data[i + 1].point.y;
+            cairo_user_to_device(cr, &x, &y);
+            corners.push_back({x, y});
+        } else {
+            ok = false;
+        }
+    }
+    cairo_path_destroy(path);
+    constexpr double near = 1e-6;
+    auto same = [](double a, double b) { return std::abs(a - b) < near; };
+    // A ring may repeat its first corner at the end.
+    if (corners.size() == 5 && same(corners[4].x, corners[0].x) &&
+        same(corners[4].y, corners[0].y))
+        corners.pop_back();
+    if (!ok || !closed || corners.size() != 4)
+        return false;
+    // Each edge runs along x or along y, turning at every corner.
+    bool firstAlongX = same(corners[0].y, corners[1].y);
+    for (int i = 0; i < 4; ++i) {
+        const Point &a = corners[i], &b = corners[(i + 1) % 4];
+        bool alongX = (i % 2 == 0) == firstAlongX;
+        if (alongX ? !same(a.y, b.y) : !same(a.x, b.x))
+            return false;
+    }
+    box[0] = std::min(corners[0].x, corners[2].x);
+    box[1] = std::min(corners[0].y, corners[2].y);
+    box[2] = std::max(corners[0].x, corners[2].x);
+    box[3] = std::max(corners[0].y, corners[2].y);
+    return true;
+}
+
+} // namespace
+
+void Painter::clip() {
+    // Not raster, or nothing left to show: cairo's own clip.
+    if (!rasterTarget(cr_) || !cairo_has_current_point(cr_)) {
+        cairo_clip(cr_);
+        return;
+    }
+    double box[4];
+    if (!deviceBox(cr_, box)) {
+        // Cairo draws a page under such a clip a little differently in bands than whole.
+        replayWhole(cr_);
+        cairo_clip(cr_);
+        return;
+    }
+    // On whole pixels the clip is a pixel region: cairo keeps its edges wherever the page is
+    // cut into bands, and a map's edge stays crisp.
+    cairo_matrix_t user;
+    cairo_get_matrix(cr_, &user);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    double x0 = std::nearbyint(box[0]), y0 = std::nearbyint(box[1]);
+    cairo_rectangle(cr_, x0, y0, std::nearbyint(box[2]) - x0, std::nearbyint(box[3]) - y0);
+    cairo_clip(cr_);
+    cairo_set_matrix(cr_, &user);
+}
+
 void Painter::fillPolygon(const std::vector<Ring>& rings, const FillStyle& style) {
     if (style.color.isNull && style.outline.color.isNull)
         return;
@@ -100,7 +182,7 @@ void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& sty
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
     double x1, y1, x2, y2;
     cairo_path_extents(cr_, &x1, &y1, &x2, &y2);
-    cairo_clip(cr_);
+    clip();
     double sep = pointsToDevice(style.separation);
     if (!style.line.color.isNull && sep > 0 && x2 > x1 && y2 > y1) {
         // Device y runs down, so a counter-clockwise angle turns the other way on screen.

@@ -76,6 +76,11 @@ public:
 
     // Adds rings to the current path in device space (for clipping).
     void appendRings(const std::vector<Ring>& rings, bool close);
+    // Clips to the current path (and clears it), as cairo_clip does. On a raster target a
+    // path that is a rectangle in device space clips to whole pixels, as a map frame's
+    // edge there does; any other shape marks the page to be turned into pixels whole (see
+    // PageReplay.h).
+    void clip();
 
 private:
     void setSource(const Color& c);
