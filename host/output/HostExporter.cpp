@@ -1,6 +1,7 @@
 #include "host/output/HostExporter.h"
 
 #include "host/com/Error.h"
+#include "host/output/PageReplay.h"
 #include "host/output/SettingsAccess.h"
 
 #include <cmath>
@@ -166,6 +167,10 @@ std::function<void()> ExporterCore::finishDrawing() {
         job->sink->close();
         job->sink.reset();
     };
+}
+
+std::size_t ExporterCore::heldBytes(cairo_surface_t* surface) const {
+    return recordedBytes(surface);
 }
 
 void ExporterCore::drop() noexcept {

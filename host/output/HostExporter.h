@@ -73,8 +73,9 @@ protected:
     // file. It runs on any thread, for one page while the next is drawn, so it must read
     // only what the exporter does not change while pages are written.
     virtual void encodeRecording(cairo_surface_t* recording, FileSink& sink) {}
-    // What a drawn page holds from now until its file is written.
-    virtual std::size_t heldBytes(cairo_surface_t* surface) const { return 0; }
+    // What a drawn page holds from now until its file is written: by default what its
+    // drawing recorded (see noteRecorded).
+    virtual std::size_t heldBytes(cairo_surface_t* surface) const;
     // A value of an option that the exporter refuses (throws E_INVALIDARG).
     virtual void checkOption(const std::string& name, std::int32_t value) const {}
     const std::string& source() const { return className_; }

@@ -31,7 +31,7 @@ std::size_t HostPngCore::heldBytes(cairo_surface_t* recording) const {
     recordingSize(recording, width, height);
     if (!replaysInBands(recording))
         return RasterCore::heldBytes(recording) + pngStripBytes(width);
-    return bandBytes(width, pngStripRows) + pngStripBytes(width);
+    return recordedBytes(recording) + bandBytes(width, pngStripRows) + pngStripBytes(width);
 }
 
 void HostPngCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {

@@ -12,8 +12,8 @@ public:
     std::string currentFilter() const override { return "PNG (*.png)|*.png"; }
 
 protected:
-    // A band of pixels and one strip's encoding, or the whole page's pixels when it is not
-    // replayed in bands.
+    // The recording, a band of pixels and one strip's encoding, or the whole page's pixels
+    // when it is not replayed in bands.
     std::size_t heldBytes(cairo_surface_t* recording) const override;
     void encode(cairo_surface_t* surface, FileSink& sink) override;
     void encodeRecording(cairo_surface_t* recording, FileSink& sink) override;

@@ -9,6 +9,7 @@ namespace host::output {
 namespace {
 
 const cairo_user_data_key_t wholeKey{};
+const cairo_user_data_key_t recordedKey{};
 
 // Replays the recording onto image, whose pixel (0, 0) is the page's pixel (0, y0).
 void replayInto(cairo_surface_t* recording, cairo_surface_t* image, int y0) {
@@ -44,6 +45,26 @@ void recordingSize(cairo_surface_t* recording, int& width, int& height) {
     cairo_recording_surface_get_extents(recording, &extents);
     width = int(extents.width);
     height = int(extents.height);
+}
+
+void noteRecorded(cairo_t* cr, std::size_t bytes) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    auto* sum = static_cast<std::size_t*>(cairo_surface_get_user_data(target, &recordedKey));
+    if (!sum) {
+        sum = new std::size_t(0);
+        if (cairo_surface_set_user_data(target, &recordedKey, sum,
+                                        [](void* p) { delete static_cast<std::size_t*>(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            delete sum;
+            return;
+        }
+    }
+    *sum += bytes;
+}
+
+std::size_t recordedBytes(cairo_surface_t* page) {
+    auto* sum = static_cast<std::size_t*>(cairo_surface_get_user_data(page, &recordedKey));
+    return sum ? *sum : 0;
 }
 
 void replayWhole(cairo_t* cr) {

@@ -23,6 +23,11 @@ cairo_surface_t* createPageRecording(int width, int height);
 // The recording's page size in pixels.
 void recordingSize(cairo_surface_t* recording, int& width, int& height);
 
+// What the drawing into cr's page added to what the page holds until it is written (its
+// recorded operations), as the drawing code estimates it; and the sum for a page.
+void noteRecorded(cairo_t* cr, std::size_t bytes);
+std::size_t recordedBytes(cairo_surface_t* page);
+
 // Marks the page cr draws into to be replayed whole.
 void replayWhole(cairo_t* cr);
 // Whether the recording may be replayed band by band (nothing marked it whole).

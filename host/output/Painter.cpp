@@ -14,6 +14,12 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// A recorded drawing operation (cairo's command with its style, source, clip and index entry)
+// and each point of its own copy of the path: what a dense map page's recording takes per
+// operation, measured on cairo 1.16.
+constexpr std::size_t operationBytes = 1024;
+constexpr std::size_t pointBytes = 16;
+
 } // namespace
 
 Painter::Painter(cairo_t* cr, double dpi) : cr_(cr), dpi_(dpi > 0 ? dpi : 96) {
@@ -59,6 +65,8 @@ void Painter::setLine(const LineStyle& style) {
 
 void Painter::appendRings(const std::vector<Ring>& rings, bool close) {
     const cairo_matrix_t& m = transform_;
+    for (const Ring& ring : rings)
+        pathPoints_ += ring.size() + (close ? 1 : 0);
     for (const Ring& ring : rings) {
         if (ring.empty())
             continue;
@@ -133,6 +141,7 @@ bool deviceBox(cairo_t* cr, double box[4]) {
 } // namespace
 
 void Painter::clip() {
+    pathPoints_ = 0;
     // Not raster, or nothing left to show: cairo's own clip.
     if (!rasterTarget(cr_) || !cairo_has_current_point(cr_)) {
         cairo_clip(cr_);
@@ -157,6 +166,25 @@ void Painter::clip() {
     cairo_set_matrix(cr_, &user);
 }
 
+void Painter::fill(bool preserve) {
+    if (preserve)
+        cairo_fill_preserve(cr_);
+    else
+        cairo_fill(cr_);
+    counted(preserve);
+}
+
+void Painter::stroke() {
+    cairo_stroke(cr_);
+    counted(false);
+}
+
+void Painter::counted(bool keepPath) {
+    noteRecorded(cr_, operationBytes + pathPoints_ * pointBytes);
+    if (!keepPath)
+        pathPoints_ = 0;
+}
+
 void Painter::fillPolygon(const std::vector<Ring>& rings, const FillStyle& style) {
     if (style.color.isNull && style.outline.color.isNull)
         return;
@@ -166,13 +194,13 @@ void Painter::fillPolygon(const std::vector<Ring>& rings, const FillStyle& style
     if (!style.color.isNull) {
         setSource(style.color);
         if (style.outline.color.isNull) {
-            cairo_fill(cr_);
+            fill();
             return;
         }
-        cairo_fill_preserve(cr_);
+        fill(true);
     }
     setLine(style.outline);
-    cairo_stroke(cr_);
+    stroke();
 }
 
 void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& style) {
@@ -207,7 +235,7 @@ void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& sty
             cairo_move_to(cr_, nx * off + dx * dMin, ny * off + dy * dMin);
             cairo_line_to(cr_, nx * off + dx * dMax, ny * off + dy * dMax);
         }
-        cairo_stroke(cr_);
+        stroke();
     }
     cairo_restore(cr_);
     if (!style.outline.color.isNull)
@@ -220,7 +248,7 @@ void Painter::strokeLine(const std::vector<Ring>& parts, const LineStyle& style)
     cairo_new_path(cr_);
     appendRings(parts, false);
     setLine(style);
-    cairo_stroke(cr_);
+    stroke();
 }
 
 void Painter::strokePolygon(const std::vector<Ring>& rings, const LineStyle& style) {
@@ -229,7 +257,7 @@ void Painter::strokePolygon(const std::vector<Ring>& rings, const LineStyle& sty
     cairo_new_path(cr_);
     appendRings(rings, true);
     setLine(style);
-    cairo_stroke(cr_);
+    stroke();
 }
 
 void Painter::drawMarker(Point at, const MarkerStyle& style) {
@@ -243,11 +271,11 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
     switch (style.shape) {
     case MarkerShape::circle:
         cairo_arc(cr_, x, y, r, 0, 2 * pi);
-        cairo_fill(cr_);
+        fill();
         break;
     case MarkerShape::square:
         cairo_rectangle(cr_, x - r, y - r, 2 * r, 2 * r);
-        cairo_fill(cr_);
+        fill();
         break;
     case MarkerShape::diamond:
         cairo_move_to(cr_, x, y - r);
@@ -255,7 +283,7 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
         cairo_line_to(cr_, x, y + r);
         cairo_line_to(cr_, x - r, y);
         cairo_close_path(cr_);
-        cairo_fill(cr_);
+        fill();
         break;
     case MarkerShape::cross:
     case MarkerShape::x: {
@@ -274,7 +302,7 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
             cairo_move_to(cr_, x, y - r);
             cairo_line_to(cr_, x, y + r);
         }
-        cairo_stroke(cr_);
+        stroke();
         break;
     }
     }
@@ -294,6 +322,7 @@ void Painter::drawLayout(Point anchor, PangoLayout* layout, double left, double 
     setSource(color);
     cairo_move_to(cr_, left, -top);
     pango_cairo_show_layout(cr_, layout);
+    noteRecorded(cr_, operationBytes + std::size_t(pango_layout_get_character_count(layout)) * 32);
     cairo_restore(cr_);
 }
 

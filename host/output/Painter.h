@@ -85,10 +85,16 @@ public:
 private:
     void setSource(const Color& c);
     void setLine(const LineStyle& style);
+    // cairo_fill, cairo_fill_preserve and cairo_stroke, each counted as one operation of the
+    // page with the points of its path (see noteRecorded).
+    void fill(bool preserve = false);
+    void stroke();
+    void counted(bool keepPath);
 
     cairo_t* cr_;
     double dpi_;
     cairo_matrix_t transform_;
+    std::size_t pathPoints_ = 0; // points appendRings put into the current path
 };
 
 } // namespace host::output

@@ -24,7 +24,8 @@ std::size_t RasterCore::heldBytes(cairo_surface_t* recording) const {
     int width = 0, height = 0;
     recordingSize(recording, width, height);
     return std::size_t(cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width)) *
-           std::size_t(height);
+               std::size_t(height) +
+           recordedBytes(recording);
 }
 
 cairo_surface_t* RasterCore::openSurface(FileSink&, const PageSize& size) {

@@ -21,7 +21,7 @@ public:
     void ratio(std::int32_t value) { option(setting::resampleRatio, value); }
 
 protected:
-    // The page's pixels, which it holds while it is replayed and encoded.
+    // The page's recording, and its pixels while it is replayed and encoded.
     std::size_t heldBytes(cairo_surface_t* recording) const override;
     cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) override;
     SurfaceKind kind() const override { return SurfaceKind::image; }

@@ -350,6 +350,33 @@ TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
     }
 }
 
+TEST(PagePipeline, ADrawnPageDeclaresWhatItHoldsUntilItIsWritten) {
+    host::testing::TemporaryFolder folder;
+    const int width = 1754, height = 1240; // A4 landscape at 150 dpi
+    const std::size_t pagePixels = std::size_t(width) * 4 * height;
+    auto exporter = createPngExporter();
+    exporter->setResolution(150);
+    exporter->setPixelBounds(0, 0, width, height);
+    auto deferred = exporter.as<IHostDeferredExport>();
+    auto declared = [&](double turn, int times) {
+        std::int32_t hdc = deferred->startDeferred(folder.file("page.png"));
+        for (int i = 0; i < times; ++i)
+            drawMap(hdc, 1, turn);
+        auto write = deferred->finishDeferred();
+        std::size_t bytes = deferred->deferredBytes();
+        write();
+        EXPECT_TRUE(RasterFile(folder.file("page.png")).ok());
+        return bytes;
+    };
+    // In bands: a band of pixels, not the page's, and what the drawing recorded.
+    std::size_t once = declared(0, 1), twice = declared(0, 2);
+    EXPECT_GT(once, bandBytes(width, 128));
+    EXPECT_LT(once, pagePixels / 2);
+    EXPECT_GT(twice, once + 160 * 64);
+    // Whole: the page's pixels.
+    EXPECT_GT(declared(12, 1), pagePixels);
+}
+
 TEST(PagePipeline, APageThatCannotBeCreatedFailsAloneAndNamesItsFile) {
     host::testing::TemporaryFolder folder;
     auto exporter = createPdfExporter();
