@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 namespace host::output {
@@ -186,6 +189,10 @@ void PagePipeline::finish() {
         if (entries_.empty() || !pool_.runPending())
             report(true, entries_.empty() ? 0 : entries_.size() - 1);
     }
+#ifdef __GLIBC__
+    // What the pages held is free now, scattered among what stays: hand it back.
+    malloc_trim(0);
+#endif
 }
 
 void PagePipeline::report(bool wait, std::size_t keep, std::size_t bytes) {
