@@ -9,7 +9,9 @@
 //   bench_peer GPKG OUTDIR --format png|pdf [--dpi 150] [--limit K] [--serial 1]
 //                [--window W] [--mib M]
 // Prints, as the peer's script does, "<fmt>: pages=N export_s=S pages_per_s=P ..." where
-// export_s is the export loop alone (DrawPage, drawing, encoding, writing every file).
+// export_s is the export loop alone (DrawPage, drawing, encoding, writing every file), then
+// the resident memory at page 1,000 and at the end, and the peak until the last page was
+// written (the process's exit, which /usr/bin/time also counts, comes after it).
 // --serial 1 writes each page before drawing the next, on the calling thread (the pool
 // still encodes PNG strips); --window W lets at most W pages wait or be written at a time,
 // --mib M at most M MiB of raster pixels.
@@ -87,6 +89,16 @@ long residentKiB() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The most the process has held so far (the kernel's high-water mark).
+long peakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 struct IndexTile {
@@ -208,6 +220,9 @@ int main(int argc, char** argv) {
             series->AddPage(&raw);
             pages.push_back(page);
         }
+        // The pages hold their shapes; the list and the cursor are not needed any more.
+        std::vector<IndexTile>().swap(tiles);
+        cursor = nullptr;
         double setup = std::chrono::duration<double>(Clock::now() - setupStart).count();
 
         std::string dir = out + "/" + format;
@@ -254,6 +269,10 @@ int main(int argc, char** argv) {
         if (rssAt1000)
             std::printf("%s: resident %.1f MiB at page 1000, %.1f MiB at page %zu\n",
                         format.c_str(), rssAt1000 / 1024.0, residentKiB() / 1024.0, done);
+        // The process's own end (every library's exit handlers) comes after this and may
+        // page in more, which /usr/bin/time counts.
+        std::printf("%s: peak %.1f MiB until the last page was written\n", format.c_str(),
+                    peakKiB() / 1024.0);
         return failed ? 1 : 0;
     } catch (const host::Error& e) {
         std::fprintf(stderr, "bench_peer: %s (%s)\n", e.description().c_str(),

@@ -24,8 +24,9 @@ bool vectorTarget(cairo_t* cr) {
 }
 } // namespace
 
-FeatureBatch::FeatureBatch(Painter& painter, cairo_t* cr, IHostSymbol* symbol) : painter_(painter) {
-    if (!symbol || !vectorTarget(cr))
+FeatureBatch::FeatureBatch(Painter& painter, cairo_t* cr, IHostSymbol* symbol)
+    : painter_(painter), vector_(vectorTarget(cr)) {
+    if (!symbol)
         return;
     ComPtr<IHostSymbol> s(symbol);
     if (auto fill = s.as<IHostSimpleFillSymbol>()) {
@@ -64,7 +65,8 @@ bool FeatureBatch::add(ShapeParts& shape) {
         flush();
     mode_ = mode;
     closed_ = closed;
-    if (mode == Mode::fill) {
+    // Areas, and on raster pages lines too, join only while they share no pixel.
+    if (mode == Mode::fill || !vector_) {
         Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         for (const Ring& r : shape.parts)
             for (const Point& p : r) {

@@ -1,10 +1,12 @@
-// Dense vector pages: on PDF, PostScript and SVG pages the features of one layer drawn with
-// one simple symbol go out as one path instead of one path each, which makes the file and
-// its writing much lighter. Only where the page looks the same: lines and outlines always
-// (same opaque colour, dashes restart on every sub-path either way), filled areas only
-// while their boxes do not touch (one even-odd path would cut holes where they overlap, and
-// a later fill would no longer cover an earlier outline). Raster pages keep drawing feature
-// by feature, which is faster there.
+// Dense pages: the features of one layer drawn with one simple symbol go out as one path
+// instead of one path each, which makes a vector file and its writing much lighter, and a
+// raster page's recording (one operation a batch, not one a feature) much smaller while it
+// waits to be turned into pixels. Only where the page looks the same: on vector pages lines
+// and outlines always (same opaque colour, dashes restart on every sub-path either way);
+// filled areas, with their outlines, only while their boxes, widened by the outline, do not
+// touch (one even-odd path would cut holes where they overlap, and a later fill would no
+// longer cover an earlier outline). On raster pages lines join on the same terms as areas:
+// where two strokes share pixels, their edges blend differently as one path.
 #pragma once
 
 #include "host/carto/Symbols.h"
@@ -17,8 +19,7 @@ namespace host::output {
 
 class FeatureBatch {
 public:
-    // Idle (add refuses) unless the target is a vector surface and the symbol is a simple
-    // fill or line symbol.
+    // Idle (add refuses) unless the symbol is a simple fill or line symbol.
     FeatureBatch(Painter& painter, cairo_t* cr, IHostSymbol* symbol);
     FeatureBatch(const FeatureBatch&) = delete;
     FeatureBatch& operator=(const FeatureBatch&) = delete;
@@ -37,6 +38,7 @@ private:
     Mode modeFor(int dimension) const;
 
     Painter& painter_;
+    bool vector_;
     bool active_ = false;
     bool isFill_ = false;
     FillStyle fill_;

@@ -1,6 +1,7 @@
 #include "host/output/HostExporter.h"
 
 #include "host/com/Error.h"
+#include "host/output/PageReplay.h"
 #include "host/output/SettingsAccess.h"
 
 #include <cmath>
@@ -147,6 +148,7 @@ std::function<void()> ExporterCore::finishDrawing() {
     if (drawn != CAIRO_STATUS_SUCCESS)
         throw host::Error(E_FAIL, className_,
                           std::string("Drawing failed: ") + cairo_status_to_string(drawn));
+    drawnBytes_ = heldBytes(job->surface);
     // The job goes with the writer: dropped unrun, its sink removes the file.
     return [this, job, path = fileName_] {
         if (kind() == SurfaceKind::image)
@@ -165,6 +167,10 @@ std::function<void()> ExporterCore::finishDrawing() {
         job->sink->close();
         job->sink.reset();
     };
+}
+
+std::size_t ExporterCore::heldBytes(cairo_surface_t* surface) const {
+    return recordedBytes(surface);
 }
 
 void ExporterCore::drop() noexcept {

@@ -46,8 +46,8 @@ public:
     std::uint32_t startWriting(const std::string& writePath);
     std::function<void()> finishDrawing();
     void drop() noexcept;
-    // What a page at the current bounds holds while it waits to be written.
-    virtual std::size_t pageBytes() const { return 0; }
+    // What the page finishDrawing() last closed holds until it is written.
+    std::size_t drawnBytes() const { return drawnBytes_; }
 
     void restore(const std::string& keyPath);
     void store(const std::string& keyPath);
@@ -73,6 +73,9 @@ protected:
     // file. It runs on any thread, for one page while the next is drawn, so it must read
     // only what the exporter does not change while pages are written.
     virtual void encodeRecording(cairo_surface_t* recording, FileSink& sink) {}
+    // What a drawn page holds from now until its file is written: by default what its
+    // drawing recorded (see noteRecorded).
+    virtual std::size_t heldBytes(cairo_surface_t* surface) const;
     // A value of an option that the exporter refuses (throws E_INVALIDARG).
     virtual void checkOption(const std::string& name, std::int32_t value) const {}
     const std::string& source() const { return className_; }
@@ -90,6 +93,7 @@ private:
     std::string fileName_;
     std::vector<ExporterOption> options_;
     std::unique_ptr<Job> job_;
+    std::size_t drawnBytes_ = 0;
 };
 
 // The component: binds the interfaces to the core. Extra lists the further interfaces the
@@ -117,7 +121,7 @@ public:
         return std::int32_t(Core::startWriting(writePath));
     }
     std::function<void()> finishDeferred() override { return Core::finishDrawing(); }
-    std::size_t deferredBytes() const override { return Core::pageBytes(); }
+    std::size_t deferredBytes() const override { return Core::drawnBytes(); }
     void finishAll() override { Core::drop(); }
     void restoreSettings(const std::string& keyPath) override { Core::restore(keyPath); }
     void storeSettings(const std::string& keyPath) override { Core::store(keyPath); }

@@ -1,6 +1,7 @@
 #include "host/output/HostPngExporter.h"
 
 #include "host/com/Error.h"
+#include "host/output/PageReplay.h"
 #include "host/output/PngStripEncoder.h"
 #include "host/output/WorkerPool.h"
 
@@ -23,6 +24,34 @@ void HostPngCore::checkOption(const std::string& name, std::int32_t value) const
 
 void HostPngCore::encode(cairo_surface_t* surface, FileSink& sink) {
     encodePngStrips(surface, sink, option(setting::compression), dpi(), &WorkerPool::shared());
+}
+
+std::size_t HostPngCore::heldBytes(cairo_surface_t* recording) const {
+    int width = 0, height = 0;
+    recordingSize(recording, width, height);
+    if (!replaysInBands(recording))
+        return RasterCore::heldBytes(recording) + pngStripBytes(width);
+    return recordedBytes(recording) + bandBytes(width, pngStripRows) + pngStripBytes(width);
+}
+
+void HostPngCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {
+    if (!replaysInBands(recording)) {
+        RasterCore::encodeRecording(recording, sink);
+        return;
+    }
+    int width = 0, height = 0;
+    recordingSize(recording, width, height);
+    std::size_t bytes = bandBytes(width, pngStripRows);
+    Pixels band = takePixels(bytes);
+    // The strips in order on this thread: a band's rows are drawn, then deflated and written,
+    // before the next band is drawn into the same block.
+    encodePngStrips(
+        width, height,
+        [&](int y0, int rows, int& stride) {
+            return replayRows(recording, band.get(), y0, rows, stride);
+        },
+        sink, option(setting::compression), dpi(), nullptr);
+    keepPixels(std::move(band), bytes);
 }
 
 ComPtr<IHostExporter> createPngExporter() {

@@ -348,7 +348,7 @@ void Drawing::drawMap(IHostDataFrame* frame, const MapView& view) {
     cairo_save(cr_);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0);
-    cairo_clip(cr_);
+    painter_.clip();
     painter_.setTransform(view.toDevice);
 
     // Layers: clipped to the clip geometry as well.
@@ -359,7 +359,7 @@ void Drawing::drawMap(IHostDataFrame* frame, const MapView& view) {
         if (parts.dimension == 2)
             painter_.appendRings(parts.parts, true);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_clip(cr_); // an empty or non-area clip shows nothing
+        painter_.clip(); // an empty or non-area clip shows nothing
     }
     for (int i = frame->layerCount() - 1; i >= 0; --i)
         drawLayer(frame->layer(i).get(), view);

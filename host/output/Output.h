@@ -92,8 +92,9 @@ struct IHostDeferredExport : IUnknown {
     // run or been dropped the exporter must stay alive and unchanged; it may start the
     // next page meanwhile.
     virtual std::function<void()> finishDeferred() = 0;
-    // Roughly what the next page holds from its start until its file is written (a raster
-    // page's pixels), so that callers can bound the pages in flight by memory.
+    // Roughly what the page finishDeferred() last closed holds until its file is written (a
+    // raster page's pixels, whole or a band of them), so that callers can bound the pages in
+    // flight by memory.
     virtual std::size_t deferredBytes() const = 0;
 
 protected:

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 namespace host::output {
@@ -90,7 +93,6 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
     try {
         exporter->setExportFileName(path);
         if (deferred) {
-            entry->bytes = deferred->deferredBytes();
             std::int32_t hdc = deferred->startDeferred(entry->writePath);
             std::function<void()> finish;
             try {
@@ -100,6 +102,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
                 exporter->cleanup();
                 throw;
             }
+            entry->bytes = deferred->deferredBytes();
             entry->write = [finish = std::move(finish)](const std::string&) mutable {
                 auto run = std::move(finish);
                 run();
@@ -186,6 +189,10 @@ void PagePipeline::finish() {
         if (entries_.empty() || !pool_.runPending())
             report(true, entries_.empty() ? 0 : entries_.size() - 1);
     }
+#ifdef __GLIBC__
+    // What the pages held is free now, scattered among what stays: hand it back.
+    malloc_trim(0);
+#endif
 }
 
 void PagePipeline::report(bool wait, std::size_t keep, std::size_t bytes) {

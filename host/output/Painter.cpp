@@ -1,5 +1,7 @@
 #include "host/output/Painter.h"
 
+#include "host/output/PageReplay.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -11,6 +13,12 @@ namespace host::output {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+
+// A recorded drawing operation (cairo's command with its style, source, clip and index entry)
+// and each point of its own copy of the path: what a dense map page's recording takes per
+// operation, measured on cairo 1.16.
+constexpr std::size_t operationBytes = 1024;
+constexpr std::size_t pointBytes = 16;
 
 } // namespace
 
@@ -57,6 +65,8 @@ void Painter::setLine(const LineStyle& style) {
 
 void Painter::appendRings(const std::vector<Ring>& rings, bool close) {
     const cairo_matrix_t& m = transform_;
+    for (const Ring& ring : rings)
+        pathPoints_ += ring.size() + (close ? 1 : 0);
     for (const Ring& ring : rings) {
         if (ring.empty())
             continue;
@@ -75,6 +85,106 @@ void Painter::appendRings(const std::vector<Ring>& rings, bool close) {
     }
 }
 
+namespace {
+
+bool rasterTarget(cairo_t* cr) {
+    cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
+    return type == CAIRO_SURFACE_TYPE_IMAGE || type == CAIRO_SURFACE_TYPE_RECORDING;
+}
+
+// The current path as a device-space box: one closed sub-path of four corners whose edges
+// run along the device axes (to well within cairo's 1/256 pixel).
+bool deviceBox(cairo_t* cr, double box[4]) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    std::vector<Point> corners;
+    bool closed = false, ok = path->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& d = path->data[i];
+        if (d.header.type == CAIRO_PATH_CLOSE_PATH) {
+            ok = !closed;
+            closed = true;
+        } else if (d.header.type == CAIRO_PATH_MOVE_TO && closed) {
+            // cairo's own move back to the start of the closed sub-path
+        } else if (!closed && (d.header.type == CAIRO_PATH_LINE_TO ||
+                               (d.header.type == CAIRO_PATH_MOVE_TO && corners.empty()))) {
+            double x = path->data[i + 1].point.x, y = path->data[i + 1].point.y;
+            cairo_user_to_device(cr, &x, &y);
+            corners.push_back({x, y});
+        } else {
+            ok = false;
+        }
+    }
+    cairo_path_destroy(path);
+    constexpr double near = 1e-6;
+    auto same = [](double a, double b) { return std::abs(a - b) < near; };
+    // A ring may repeat its first corner at the end.
+    if (corners.size() == 5 && same(corners[4].x, corners[0].x) &&
+        same(corners[4].y, corners[0].y))
+        corners.pop_back();
+    if (!ok || !closed || corners.size() != 4)
+        return false;
+    // Each edge runs along x or along y, turning at every corner.
+    bool firstAlongX = same(corners[0].y, corners[1].y);
+    for (int i = 0; i < 4; ++i) {
+        const Point &a = corners[i], &b = corners[(i + 1) % 4];
+        bool alongX = (i % 2 == 0) == firstAlongX;
+        if (alongX ? !same(a.y, b.y) : !same(a.x, b.x))
+            return false;
+    }
+    box[0] = std::min(corners[0].x, corners[2].x);
+    box[1] = std::min(corners[0].y, corners[2].y);
+    box[2] = std::max(corners[0].x, corners[2].x);
+    box[3] = std::max(corners[0].y, corners[2].y);
+    return true;
+}
+
+} // namespace
+
+void Painter::clip() {
+    pathPoints_ = 0;
+    // Not raster, or nothing left to show: cairo's own clip.
+    if (!rasterTarget(cr_) || !cairo_has_current_point(cr_)) {
+        cairo_clip(cr_);
+        return;
+    }
+    double box[4];
+    if (!deviceBox(cr_, box)) {
+        // Cairo draws a page under such a clip a little differently in bands than whole.
+        replayWhole(cr_);
+        cairo_clip(cr_);
+        return;
+    }
+    // On whole pixels the clip is a pixel region: cairo keeps its edges wherever the page is
+    // cut into bands, and a map's edge stays crisp.
+    cairo_matrix_t user;
+    cairo_get_matrix(cr_, &user);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    double x0 = std::nearbyint(box[0]), y0 = std::nearbyint(box[1]);
+    cairo_rectangle(cr_, x0, y0, std::nearbyint(box[2]) - x0, std::nearbyint(box[3]) - y0);
+    cairo_clip(cr_);
+    cairo_set_matrix(cr_, &user);
+}
+
+void Painter::fill(bool preserve) {
+    if (preserve)
+        cairo_fill_preserve(cr_);
+    else
+        cairo_fill(cr_);
+    counted(preserve);
+}
+
+void Painter::stroke() {
+    cairo_stroke(cr_);
+    counted(false);
+}
+
+void Painter::counted(bool keepPath) {
+    noteRecorded(cr_, operationBytes + pathPoints_ * pointBytes);
+    if (!keepPath)
+        pathPoints_ = 0;
+}
+
 void Painter::fillPolygon(const std::vector<Ring>& rings, const FillStyle& style) {
     if (style.color.isNull && style.outline.color.isNull)
         return;
@@ -84,13 +194,13 @@ void Painter::fillPolygon(const std::vector<Ring>& rings, const FillStyle& style
     if (!style.color.isNull) {
         setSource(style.color);
         if (style.outline.color.isNull) {
-            cairo_fill(cr_);
+            fill();
             return;
         }
-        cairo_fill_preserve(cr_);
+        fill(true);
     }
     setLine(style.outline);
-    cairo_stroke(cr_);
+    stroke();
 }
 
 void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& style) {
@@ -100,7 +210,7 @@ void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& sty
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
     double x1, y1, x2, y2;
     cairo_path_extents(cr_, &x1, &y1, &x2, &y2);
-    cairo_clip(cr_);
+    clip();
     double sep = pointsToDevice(style.separation);
     if (!style.line.color.isNull && sep > 0 && x2 > x1 && y2 > y1) {
         // Device y runs down, so a counter-clockwise angle turns the other way on screen.
@@ -125,7 +235,7 @@ void Painter::hatchPolygon(const std::vector<Ring>& rings, const HatchStyle& sty
             cairo_move_to(cr_, nx * off + dx * dMin, ny * off + dy * dMin);
             cairo_line_to(cr_, nx * off + dx * dMax, ny * off + dy * dMax);
         }
-        cairo_stroke(cr_);
+        stroke();
     }
     cairo_restore(cr_);
     if (!style.outline.color.isNull)
@@ -138,7 +248,7 @@ void Painter::strokeLine(const std::vector<Ring>& parts, const LineStyle& style)
     cairo_new_path(cr_);
     appendRings(parts, false);
     setLine(style);
-    cairo_stroke(cr_);
+    stroke();
 }
 
 void Painter::strokePolygon(const std::vector<Ring>& rings, const LineStyle& style) {
@@ -147,7 +257,7 @@ void Painter::strokePolygon(const std::vector<Ring>& rings, const LineStyle& sty
     cairo_new_path(cr_);
     appendRings(rings, true);
     setLine(style);
-    cairo_stroke(cr_);
+    stroke();
 }
 
 void Painter::drawMarker(Point at, const MarkerStyle& style) {
@@ -161,11 +271,11 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
     switch (style.shape) {
     case MarkerShape::circle:
         cairo_arc(cr_, x, y, r, 0, 2 * pi);
-        cairo_fill(cr_);
+        fill();
         break;
     case MarkerShape::square:
         cairo_rectangle(cr_, x - r, y - r, 2 * r, 2 * r);
-        cairo_fill(cr_);
+        fill();
         break;
     case MarkerShape::diamond:
         cairo_move_to(cr_, x, y - r);
@@ -173,7 +283,7 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
         cairo_line_to(cr_, x, y + r);
         cairo_line_to(cr_, x - r, y);
         cairo_close_path(cr_);
-        cairo_fill(cr_);
+        fill();
         break;
     case MarkerShape::cross:
     case MarkerShape::x: {
@@ -192,7 +302,7 @@ void Painter::drawMarker(Point at, const MarkerStyle& style) {
             cairo_move_to(cr_, x, y - r);
             cairo_line_to(cr_, x, y + r);
         }
-        cairo_stroke(cr_);
+        stroke();
         break;
     }
     }
@@ -212,6 +322,7 @@ void Painter::drawLayout(Point anchor, PangoLayout* layout, double left, double 
     setSource(color);
     cairo_move_to(cr_, left, -top);
     pango_cairo_show_layout(cr_, layout);
+    noteRecorded(cr_, operationBytes + std::size_t(pango_layout_get_character_count(layout)) * 32);
     cairo_restore(cr_);
 }
 

@@ -76,14 +76,25 @@ public:
 
     // Adds rings to the current path in device space (for clipping).
     void appendRings(const std::vector<Ring>& rings, bool close);
+    // Clips to the current path (and clears it), as cairo_clip does. On a raster target a
+    // path that is a rectangle in device space clips to whole pixels, as a map frame's
+    // edge there does; any other shape marks the page to be turned into pixels whole (see
+    // PageReplay.h).
+    void clip();
 
 private:
     void setSource(const Color& c);
     void setLine(const LineStyle& style);
+    // cairo_fill, cairo_fill_preserve and cairo_stroke, each counted as one operation of the
+    // page with the points of its path (see noteRecorded).
+    void fill(bool preserve = false);
+    void stroke();
+    void counted(bool keepPath);
 
     cairo_t* cr_;
     double dpi_;
     cairo_matrix_t transform_;
+    std::size_t pathPoints_ = 0; // points appendRings put into the current path
 };
 
 } // namespace host::output

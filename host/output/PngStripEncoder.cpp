@@ -147,6 +147,13 @@ private:
 
 } // namespace
 
+std::size_t pngStripBytes(int width) {
+    // zlib's deflate state at the 32 KiB window and memory level 8 the strips use, and a
+    // strip that does not shrink at all.
+    constexpr std::size_t deflateState = 268u << 10;
+    return deflateState + (1 + std::size_t(std::max(width, 0)) * 3) * pngStripRows + 1024;
+}
+
 void encodePngStrips(cairo_surface_t* image, FileSink& sink, int level, double dpi,
                      WorkerPool* pool) {
     cairo_surface_flush(image);
@@ -170,19 +177,6 @@ void encodePngStrips(int width, int height, const PngStripRows& rows, FileSink& 
     if (width <= 0 || height <= 0)
         throw host::Error(E_UNEXPECTED, "HostPngExporter", "No page to encode");
     level = std::clamp(level, 0, 9);
-
-    std::size_t count = std::size_t((height + pngStripRows - 1) / pngStripRows);
-    std::vector<Strip> strips(count);
-    auto encodeOne = [&](std::size_t i) {
-        int y0 = int(i) * pngStripRows;
-        int y1 = std::min(height, y0 + pngStripRows);
-        encodeStrip(rows, width, y0, y1, i + 1 == count, level, strips[i]);
-    };
-    if (pool)
-        pool->parallelFor(count, encodeOne);
-    else
-        for (std::size_t i = 0; i < count; ++i)
-            encodeOne(i);
 
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     sink.write(signature, 8);
@@ -214,8 +208,8 @@ void encodePngStrips(int width, int height, const PngStripRows& rows, FileSink& 
     zlibHeader[1] = static_cast<unsigned char>(levelHint << 6);
     zlibHeader[1] = static_cast<unsigned char>(zlibHeader[1] + 31 - (0x7800u + zlibHeader[1]) % 31);
     uLong adler = adler32(0, nullptr, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Strip& s = strips[i];
+    std::size_t count = std::size_t((height + pngStripRows - 1) / pngStripRows);
+    auto writeStrip = [&](std::size_t i, const Strip& s) {
         adler = adler32_combine(adler, s.adler, z_off_t(s.rawLength));
         bool first = i == 0, last = i + 1 == count;
         std::size_t length = s.deflated.size() + (first ? 2 : 0) + (last ? 4 : 0);
@@ -229,6 +223,24 @@ void encodePngStrips(int width, int height, const PngStripRows& rows, FileSink& 
             chunk.data(trailer, 4);
         }
         chunk.end();
+    };
+    auto encodeOne = [&](std::size_t i, Strip& strip) {
+        int y0 = int(i) * pngStripRows;
+        int y1 = std::min(height, y0 + pngStripRows);
+        encodeStrip(rows, width, y0, y1, i + 1 == count, level, strip);
+    };
+    if (pool) {
+        std::vector<Strip> strips(count);
+        pool->parallelFor(count, [&](std::size_t i) { encodeOne(i, strips[i]); });
+        for (std::size_t i = 0; i < count; ++i)
+            writeStrip(i, strips[i]);
+    } else {
+        // One strip after the other, each written as soon as it is deflated.
+        Strip strip;
+        for (std::size_t i = 0; i < count; ++i) {
+            encodeOne(i, strip);
+            writeStrip(i, strip);
+        }
     }
     chunk.begin("IEND", 0);
     chunk.end();

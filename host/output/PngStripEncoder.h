@@ -17,12 +17,18 @@ class WorkerPool;
 // Rows per strip. Fixed, so a page's bytes do not depend on how many cores encoded it.
 constexpr int pngStripRows = 128;
 
+// What encoding one strip of a width-pixel page holds beside its rows, at most: the deflate
+// state and the strip's bytes.
+std::size_t pngStripBytes(int width);
+
 // The pixels of rows [y0, y0 + rows) as RGB24 words: the first row, and the step between rows
 // in stride. Called once per strip, on any thread; the rows need live only until the
 // thread's next call.
 using PngStripRows = std::function<const unsigned char*(int y0, int rows, int& stride)>;
 
 // A width x height page as an 8-bit RGB PNG; level is zlib's (0..9), dpi goes into pHYs.
+// Without a pool the strips are asked for in order on the calling thread, each written out
+// as soon as it is deflated, so only one strip's rows and bytes are held at a time.
 void encodePngStrips(int width, int height, const PngStripRows& rows, FileSink& sink, int level,
                      double dpi, WorkerPool* pool);
 

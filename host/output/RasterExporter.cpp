@@ -20,14 +20,40 @@ void RasterCore::checkOption(const std::string& name, std::int32_t value) const 
         throw host::Error(E_INVALIDARG, source(), "Resample ratio must lie in 1..100");
 }
 
-std::size_t RasterCore::pageBytes() const {
-    PageSize size = pageSize();
-    return std::size_t(cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, int(size.widthPixels))) *
-           std::size_t(size.heightPixels);
+std::size_t RasterCore::heldBytes(cairo_surface_t* recording) const {
+    int width = 0, height = 0;
+    recordingSize(recording, width, height);
+    return std::size_t(cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width)) *
+               std::size_t(height) +
+           recordedBytes(recording);
 }
 
 cairo_surface_t* RasterCore::openSurface(FileSink&, const PageSize& size) {
     return createPageRecording(int(size.widthPixels), int(size.heightPixels));
+}
+
+RasterCore::Pixels RasterCore::takePixels(std::size_t bytes) {
+    {
+        std::lock_guard lock(pixelsMutex_);
+        for (auto it = freePixels_.begin(); it != freePixels_.end(); ++it)
+            if (it->second == bytes) {
+                Pixels pixels = std::move(it->first);
+                freePixels_.erase(it);
+                return pixels;
+            }
+    }
+    Pixels pixels(static_cast<unsigned char*>(std::malloc(bytes)));
+    if (!pixels)
+        throw host::Error(E_OUTOFMEMORY, source(), "No memory for the page's pixels");
+    return pixels;
+}
+
+void RasterCore::keepPixels(Pixels pixels, std::size_t bytes) {
+    std::lock_guard lock(pixelsMutex_);
+    // Only one size is worth keeping: a different one replaces the old blocks.
+    if (!freePixels_.empty() && freePixels_.front().second != bytes)
+        freePixels_.clear();
+    freePixels_.emplace_back(std::move(pixels), bytes);
 }
 
 void RasterCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {
@@ -35,21 +61,7 @@ void RasterCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {
     recordingSize(recording, width, height);
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
     std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    Pixels pixels;
-    {
-        std::lock_guard lock(pixelsMutex_);
-        for (auto it = freePixels_.begin(); it != freePixels_.end(); ++it)
-            if (it->second == bytes) {
-                pixels = std::move(it->first);
-                freePixels_.erase(it);
-                break;
-            }
-    }
-    if (!pixels) {
-        pixels.reset(static_cast<unsigned char*>(std::malloc(bytes)));
-        if (!pixels)
-            throw host::Error(E_OUTOFMEMORY, source(), "No memory for the page's pixels");
-    }
+    Pixels pixels = takePixels(bytes);
     cairo_surface_t* image = cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_RGB24,
                                                                  width, height, stride);
     try {
@@ -61,11 +73,7 @@ void RasterCore::encodeRecording(cairo_surface_t* recording, FileSink& sink) {
     }
     cairo_surface_finish(image);
     cairo_surface_destroy(image);
-    std::lock_guard lock(pixelsMutex_);
-    // Only one size is worth keeping: a different one replaces the old blocks.
-    if (!freePixels_.empty() && freePixels_.front().second != bytes)
-        freePixels_.clear();
-    freePixels_.emplace_back(std::move(pixels), bytes);
+    keepPixels(std::move(pixels), bytes);
 }
 
 } // namespace host::output

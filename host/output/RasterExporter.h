@@ -21,22 +21,25 @@ public:
     void ratio(std::int32_t value) { option(setting::resampleRatio, value); }
 
 protected:
-    // The page's pixels, which it holds while it is replayed and encoded.
-    std::size_t pageBytes() const override;
+    // The page's recording, and its pixels while it is replayed and encoded.
+    std::size_t heldBytes(cairo_surface_t* recording) const override;
     cairo_surface_t* openSurface(FileSink& sink, const PageSize& size) override;
     SurfaceKind kind() const override { return SurfaceKind::image; }
     void checkOption(const std::string& name, std::int32_t value) const override;
     // Replays the recording into a page of pixels and hands it to encode().
     void encodeRecording(cairo_surface_t* recording, FileSink& sink) override;
 
-private:
-    // Pages of pixels kept from page to page (one per page written at the same time): a
-    // book's pages share their size, and a fresh page-sized block each time costs its page
-    // faults and lingers in the allocator.
     struct FreeBytes {
         void operator()(unsigned char* p) const { std::free(p); }
     };
     using Pixels = std::unique_ptr<unsigned char, FreeBytes>;
+    // Blocks of pixels kept from page to page (one per page written at the same time): a
+    // book's pages share their size, and a fresh block each time costs its page faults and
+    // lingers in the allocator.
+    Pixels takePixels(std::size_t bytes);
+    void keepPixels(Pixels pixels, std::size_t bytes);
+
+private:
     std::mutex pixelsMutex_;
     std::vector<std::pair<Pixels, std::size_t>> freePixels_;
 };

@@ -11,6 +11,7 @@
 #include <cairo-pdf.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -131,20 +132,80 @@ TEST(FeatureBatch, VectorPagesLookAsWhenDrawnFeatureByFeature) {
     }
 }
 
-TEST(FeatureBatch, RasterPagesAreDrawnFeatureByFeature) {
-    auto symbol = line(0, 0, 0, 1, host::carto::lineSolid);
-    cairo_rectangle_t extents{0, 0, 10, 10};
-    for (cairo_surface_t* s : {cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 10),
-                               cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents)}) {
-        cairo_t* cr = cairo_create(s);
-        Painter painter(cr, 72);
-        FeatureBatch batch(painter, cr, symbol.get());
-        ShapeParts shape;
-        shape.dimension = 1;
-        shape.parts = {{{1, 1}, {8, 8}}};
-        EXPECT_FALSE(batch.add(shape));
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
+// The same shapes onto a raster page, feature by feature or through a batch: the page's
+// RGB words.
+std::vector<std::uint32_t> rasterPage(IHostSymbol* symbol, const std::vector<ShapeParts>& shapes,
+                                      bool batched, int& joined) {
+    const int size = int(side);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    Painter painter(cr, 72);
+    joined = 0;
+    {
+        FeatureBatch batch(painter, cr, batched ? symbol : nullptr);
+        for (ShapeParts shape : shapes)
+            if (batch.add(shape))
+                ++joined;
+            else
+                drawWithSymbol(painter, shape, symbol);
+        batch.flush();
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    std::vector<std::uint32_t> words(std::size_t(size) * size);
+    for (int y = 0; y < size; ++y)
+        std::memcpy(&words[std::size_t(y) * size],
+                    cairo_image_surface_get_data(s) + std::size_t(y) * cairo_image_surface_get_stride(s),
+                    std::size_t(size) * 4);
+    cairo_surface_destroy(s);
+    for (auto& w : words)
+        w &= 0xFFFFFF;
+    return words;
+}
+
+TEST(FeatureBatch, RasterPagesJoinOnlyFeaturesThatShareNoPixel) {
+    // Crossing and overlapping shapes among ones far apart.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> at(10, side - 60), size(3, 30);
+    std::vector<ShapeParts> areas, lines;
+    for (int i = 0; i < 200; ++i) {
+        double x = at(random), y = at(random), d = size(random);
+        ShapeParts a;
+        a.dimension = 2;
+        a.parts = {{{x, y}, {x + d, y + d / 3}, {x + d / 2, y + d}}};
+        areas.push_back(a);
+        ShapeParts l;
+        l.dimension = 1;
+        l.parts = {{{x, y + d}, {x + 2 * d, y + d / 2}, {x + d, y + 2 * d}}};
+        lines.push_back(l);
+    }
+    auto fill = host::carto::HostSimpleFillSymbol::create();
+    fill->setColor(host::carto::HostRgbColor::create(222, 196, 150));
+    fill->setOutline(line(90, 90, 90, 0.7, host::carto::lineSolid));
+    auto street = line(60, 60, 60, 1.1, host::carto::lineSolid);
+    const struct {
+        const char* name;
+        IHostSymbol* symbol;
+        const std::vector<ShapeParts>& shapes;
+    } cases[] = {{"areas", fill.get(), areas}, {"lines", street.get(), lines}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int joined = 0, none = 0;
+        std::vector<std::uint32_t> each = rasterPage(c.symbol, c.shapes, false, none);
+        std::vector<std::uint32_t> one = rasterPage(c.symbol, c.shapes, true, joined);
+        EXPECT_GT(joined, 0);
+        // Batched or not, a pixel belongs to one feature only. Cairo samples a row's
+        // coverage more finely where some edge of the path starts in it, so an antialiased
+        // edge may shift by a sixteenth of a pixel's coverage; an overlap or a crossing
+        // joined into one path would differ by far more.
+        int most = 0;
+        for (std::size_t i = 0; i < each.size(); ++i)
+            for (int k = 0; k < 24; k += 8)
+                most = std::max(most, std::abs(int((each[i] >> k) & 0xFF) -
+                                               int((one[i] >> k) & 0xFF)));
+        EXPECT_LE(most, 16);
     }
 }
 

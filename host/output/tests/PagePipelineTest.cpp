@@ -6,6 +6,7 @@
 #include "host/output/DeviceContexts.h"
 #include "host/output/FileSink.h"
 #include "host/output/PagePipeline.h"
+#include "host/output/PageReplay.h"
 #include "host/output/Painter.h"
 #include "host/output/RasterEncoders.h"
 #include "host/output/SymbolStyles.h"
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -183,18 +186,23 @@ TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
 }
 
 // A map-like page: fills and strokes clipped to a frame whose edges fall between pixels (as
-// map frames' do), the frame's border and a text, drawn into a device context.
-void drawMap(std::int32_t hdc, unsigned seed) {
+// map frames' do), the frame's border and a text, drawn into a device context. A turned
+// frame (degrees) clips to a diagonal outline.
+void drawMap(std::int32_t hdc, unsigned seed, double turn = 0) {
     const DeviceContext& dc = deviceContext(hdc);
     Painter painter(dc.cairo, dc.dpi);
     Ring frame{{20.3, 30.5},
                {dc.width - 20.7, 30.5},
                {dc.width - 20.7, dc.height - 25.5},
                {20.3, dc.height - 25.5}};
+    double a = turn * 3.14159265358979323846 / 180, cx = dc.width / 2, cy = dc.height / 2;
+    for (Point& p : frame)
+        p = {cx + (p.x - cx) * std::cos(a) - (p.y - cy) * std::sin(a),
+             cy + (p.x - cx) * std::sin(a) + (p.y - cy) * std::cos(a)};
     cairo_save(dc.cairo);
     cairo_new_path(dc.cairo);
     painter.appendRings({frame}, true);
-    cairo_clip(dc.cairo);
+    painter.clip();
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> x(-20, dc.width + 20), y(-20, dc.height + 20);
     for (int i = 0; i < 80; ++i) {
@@ -208,6 +216,72 @@ void drawMap(std::int32_t hdc, unsigned seed) {
     painter.strokePolygon({frame}, {Color::rgb(0, 0, 0), 0.5});
     drawTextWithSymbol(painter, {dc.width / 3, dc.height / 2}, "Cedar Lane 17",
                        host::carto::HostTextSymbol::create().get());
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// drawMap onto a white RGB page or into a page recording, through a device context.
+Surface mapOn(Surface surface, int width, int height, unsigned seed, double turn) {
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    DeviceContext dc{cr, SurfaceKind::image, double(width), double(height), 150};
+    std::uint32_t hdc = openDeviceContext(dc);
+    drawMap(std::int32_t(hdc), seed, turn);
+    closeDeviceContext(hdc);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+TEST(PageReplay, BandsHaveThePixelsOfThePageDrawnDirectly) {
+    const int width = 600, height = 450;
+    // Single rows; bands whose boundary falls on the frame's top edge (row 30), just below
+    // it and on its bottom edge (row 424); odd bands; the strips' height; one band.
+    const int bandHeights[] = {1, 15, 31, 106, 37, 128, height};
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        Surface direct = mapOn(Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width,
+                                                                  height),
+                                       cairo_surface_destroy),
+                               width, height, seed, 0);
+        Surface recording = mapOn(Surface(createPageRecording(width, height),
+                                          cairo_surface_destroy),
+                                  width, height, seed, 0);
+        ASSERT_TRUE(replaysInBands(recording.get()));
+        const unsigned char* expected = cairo_image_surface_get_data(direct.get());
+        int expectedStride = cairo_image_surface_get_stride(direct.get());
+        for (int rows : bandHeights) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", bands of " + std::to_string(rows));
+            std::vector<unsigned char> band(bandBytes(width, rows));
+            int differing = 0;
+            for (int y0 = 0; y0 < height; y0 += rows) {
+                int n = std::min(rows, height - y0), stride = 0;
+                const unsigned char* got =
+                    replayRows(recording.get(), band.data(), y0, n, stride);
+                for (int r = 0; r < n; ++r)
+                    for (int c = 0; c < width; ++c) {
+                        std::uint32_t a, b;
+                        std::memcpy(&a, expected + std::size_t(y0 + r) * expectedStride + c * 4, 4);
+                        std::memcpy(&b, got + std::size_t(r) * stride + c * 4, 4);
+                        differing += (a & 0xFFFFFF) != (b & 0xFFFFFF);
+                    }
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+TEST(PageReplay, OnlyAPageWithAClipOtherThanARectangleIsReplayedWhole) {
+    const struct {
+        double turn;
+        bool bands;
+    } cases[] = {{0, true}, {90, true}, {12, false}, {-45, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("frame turned " + std::to_string(c.turn));
+        Surface recording = mapOn(Surface(createPageRecording(300, 200), cairo_surface_destroy),
+                                  300, 200, 1, c.turn);
+        EXPECT_EQ(replaysInBands(recording.get()), c.bands);
+    }
 }
 
 struct RasterKind {
@@ -228,7 +302,7 @@ TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
         cairo_paint(cr);
         DeviceContext dc{cr, SurfaceKind::image, double(width), double(height), 150};
         std::uint32_t hdc = openDeviceContext(dc);
-        drawMap(std::int32_t(hdc), seed);
+        drawMap(std::int32_t(hdc), seed, seed == 3 ? 12 : 0);
         closeDeviceContext(hdc);
         cairo_destroy(cr);
         direct.push_back(folder.file("direct" + std::to_string(seed) + ".png"));
@@ -253,7 +327,9 @@ TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
             for (unsigned seed = 1; seed <= 3; ++seed)
                 pipeline.exportPage(exporter.get(),
                                     folder.file(kind.name + std::to_string(seed) + kind.extension),
-                                    [seed](std::int32_t hdc) { drawMap(hdc, seed); });
+                                    [seed](std::int32_t hdc) {
+                                        drawMap(hdc, seed, seed == 3 ? 12 : 0);
+                                    });
             pipeline.finish();
         }
         ASSERT_EQ(written.size(), 3u);
@@ -272,6 +348,33 @@ TEST(PagePipeline, ExportedPagesHaveThePixelsOfThePageDrawnDirectly) {
         }
         EXPECT_TRUE(liveDeviceContexts().empty());
     }
+}
+
+TEST(PagePipeline, ADrawnPageDeclaresWhatItHoldsUntilItIsWritten) {
+    host::testing::TemporaryFolder folder;
+    const int width = 1754, height = 1240; // A4 landscape at 150 dpi
+    const std::size_t pagePixels = std::size_t(width) * 4 * height;
+    auto exporter = createPngExporter();
+    exporter->setResolution(150);
+    exporter->setPixelBounds(0, 0, width, height);
+    auto deferred = exporter.as<IHostDeferredExport>();
+    auto declared = [&](double turn, int times) {
+        std::int32_t hdc = deferred->startDeferred(folder.file("page.png"));
+        for (int i = 0; i < times; ++i)
+            drawMap(hdc, 1, turn);
+        auto write = deferred->finishDeferred();
+        std::size_t bytes = deferred->deferredBytes();
+        write();
+        EXPECT_TRUE(RasterFile(folder.file("page.png")).ok());
+        return bytes;
+    };
+    // In bands: a band of pixels, not the page's, and what the drawing recorded.
+    std::size_t once = declared(0, 1), twice = declared(0, 2);
+    EXPECT_GT(once, bandBytes(width, 128));
+    EXPECT_LT(once, pagePixels / 2);
+    EXPECT_GT(twice, once + 160 * 64);
+    // Whole: the page's pixels.
+    EXPECT_GT(declared(12, 1), pagePixels);
 }
 
 TEST(PagePipeline, APageThatCannotBeCreatedFailsAloneAndNamesItsFile) {
