@@ -277,8 +277,10 @@ void Drawing::drawFeatures(IHostLayer* layer, IFeatureLayer* features, const Map
         bool isSelected =
             !selected.empty() && feature->hasOID() &&
             std::binary_search(selected.begin(), selected.end(), std::int64_t(feature->oid()));
-        if (isSelected || !batch.add(parts))
+        if (isSelected || !batch.add(parts)) {
+            batch.flush(); // the features before it are drawn first
             drawWithSymbol(painter_, parts, symbol.get(), view.rotation);
+        }
         if (labelField >= 0) {
             std::string text;
             com::Variant value = feature->value(labelField);

@@ -165,7 +165,7 @@ std::vector<std::uint32_t> rasterPage(IHostSymbol* symbol, const std::vector<Sha
     return words;
 }
 
-TEST(FeatureBatch, RasterPagesJoinOnlyFeaturesThatShareNoPixel) {
+TEST(FeatureBatch, RasterPagesLookAsWhenDrawnFeatureByFeature) {
     // Crossing and overlapping shapes among ones far apart.
     std::mt19937 random(5);
     std::uniform_real_distribution<double> at(10, side - 60), size(3, 30);
@@ -196,16 +196,14 @@ TEST(FeatureBatch, RasterPagesJoinOnlyFeaturesThatShareNoPixel) {
         std::vector<std::uint32_t> each = rasterPage(c.symbol, c.shapes, false, none);
         std::vector<std::uint32_t> one = rasterPage(c.symbol, c.shapes, true, joined);
         EXPECT_GT(joined, 0);
-        // Batched or not, a pixel belongs to one feature only. Cairo samples a row's
-        // coverage more finely where some edge of the path starts in it, so an antialiased
-        // edge may shift by a sixteenth of a pixel's coverage; an overlap or a crossing
-        // joined into one path would differ by far more.
+        // Joined only where cairo draws each row as it would for the feature alone: the
+        // same pixels.
         int most = 0;
         for (std::size_t i = 0; i < each.size(); ++i)
             for (int k = 0; k < 24; k += 8)
                 most = std::max(most, std::abs(int((each[i] >> k) & 0xFF) -
                                                int((one[i] >> k) & 0xFF)));
-        EXPECT_LE(most, 16);
+        EXPECT_EQ(most, 0);
     }
 }
 
