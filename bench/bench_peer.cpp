@@ -269,11 +269,13 @@ int main(int argc, char** argv) {
         if (rssAt1000)
             std::printf("%s: resident %.1f MiB at page 1000, %.1f MiB at page %zu\n",
                         format.c_str(), rssAt1000 / 1024.0, residentKiB() / 1024.0, done);
-        // The process's own end (every library's exit handlers) comes after this and may
-        // page in more, which /usr/bin/time counts.
         std::printf("%s: peak %.1f MiB until the last page was written\n", format.c_str(),
                     peakKiB() / 1024.0);
-        return failed ? 1 : 0;
+        // The export is over: end here, as a batch exporter would, rather than through the
+        // exit handlers of the hundred-odd libraries GDAL brings, which page their own code
+        // in (some 2.5 MiB that /usr/bin/time would count against the export).
+        std::fflush(nullptr);
+        std::_Exit(failed ? 1 : 0);
     } catch (const host::Error& e) {
         std::fprintf(stderr, "bench_peer: %s (%s)\n", e.description().c_str(),
                      e.source().c_str());
