@@ -4,6 +4,7 @@
 
 #include "host/com/Persist.h"
 #include "host/geodatabase/OgrFields.h"
+#include "host/geodatabase/RowCache.h"
 #include "host/geodatabase/Sqlite.h"
 #include "host/geodatabase/Table.h"
 #include "host/geometry/Geometry.h"
@@ -61,7 +62,7 @@ void checkName(const std::string& name, const std::string& what) {
 // ---- opening --------------------------------------------------------------------------
 
 WorkspaceImpl::WorkspaceImpl(WorkspaceKind kind, std::string path)
-    : kind_(kind), path_(std::move(path)) {}
+    : kind_(kind), path_(std::move(path)), rowCache_(std::make_unique<RowCache>()) {}
 
 WorkspaceImpl::~WorkspaceImpl() {
     openWorkspaces().erase({int(kind_), path_});
@@ -124,7 +125,7 @@ void WorkspaceImpl::openGeoPackage() {
 
 void WorkspaceImpl::reopenGeoPackage() {
     finishOpenSearches();
-    ++changeCount_;
+    changed(true);
     gpkg_.reset();
     openGeoPackage();
     sqlite3* db = sqliteHandle();
@@ -298,7 +299,7 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
 
 void WorkspaceImpl::closeFileSet(FileSet& set) {
     finishOpenSearches();
-    ++changeCount_;
+    changed(true);
     set.ds.reset();
 }
 
@@ -324,6 +325,8 @@ ComPtr<TableObject> WorkspaceImpl::tableObject(const std::string& storedName) {
 }
 
 void WorkspaceImpl::forgetTable(TableObject* t) {
+    // A table opened again builds its schema anew: its kept rows go with this one.
+    rowCache_->forget(t->storedName());
     for (auto it = tables_.begin(); it != tables_.end(); ++it)
         if (it->second == t) {
             tables_.erase(it);
@@ -417,6 +420,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
                                               IHostUid* classId, std::int32_t featureType,
                                               const std::string& shapeField, bool wantShape) {
     finishOpenSearches();
+    changed(false);
     host::com::need(fields);
     if (kind_ == WorkspaceKind::GeoPackage && editing_)
         fail(E_FAIL, kSource, "Could not create " + requested + ": " + path_ + " is being edited");
@@ -559,6 +563,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
 
 void WorkspaceImpl::deleteDataset(const std::string& requested) {
     finishOpenSearches();
+    changed(false);
     if (editing_)
         fail(E_FAIL, kSource, "Could not delete " + requested + ": " + path_ + " is being edited");
     if (kind_ == WorkspaceKind::GeoPackage) {
@@ -607,8 +612,7 @@ void WorkspaceImpl::deleteDataset(const std::string& requested) {
 
 void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
     finishOpenSearches();
-    if (kind != WriteKind::Insert)
-        ++changeCount_;
+    changed(kind != WriteKind::Insert);
     if (kind == WriteKind::Delete && !editing_)
         fail(E_FAIL, kSource,
              "Could not delete from " + storedName + ": deleting needs an edit session");
@@ -673,6 +677,13 @@ void WorkspaceImpl::ensureSpatialIndex(const std::string& storedName) {
     clearGdalError();
 }
 
+void WorkspaceImpl::changed(bool storedRows) {
+    ++changeCount_;
+    if (storedRows)
+        ++rowChangeCount_;
+    rowCache_->clear();
+}
+
 void WorkspaceImpl::flushInserters(bool keep) {
     std::vector<InsertCursorState*> all(inserters_.begin(), inserters_.end());
     for (auto* c : all) {
@@ -730,7 +741,7 @@ void WorkspaceImpl::abortEditOperation() {
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     flushInserters(false);
-    ++changeCount_;
+    changed(true);
     if (kind_ == WorkspaceKind::GeoPackage) {
         exec(sqliteHandle(), "ROLLBACK TO SAVEPOINT pv_edit_operation");
         exec(sqliteHandle(), "RELEASE SAVEPOINT pv_edit_operation");
@@ -759,7 +770,7 @@ void WorkspaceImpl::stopEditing(bool save) {
     }
     std::string error;
     if (!save)
-        ++changeCount_;
+        changed(true);
     if (kind_ == WorkspaceKind::GeoPackage) {
         clearGdalError();
         OGRErr err = save ? gpkg_->CommitTransaction() : gpkg_->RollbackTransaction();

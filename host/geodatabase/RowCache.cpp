@@ -1,0 +1,168 @@
+#include "host/geodatabase/RowCache.h"
+
+#include "host/geodatabase/SpatialTest.h"
+
+#include <ogrsf_frmts.h>
+
+#include <atomic>
+
+namespace host::geodatabase::detail {
+
+namespace {
+
+// A few pages' worth of a town's streets and parcels; a search that needs more keeps nothing.
+std::atomic<size_t> budget{size_t(4) << 20};
+std::atomic<std::uint64_t> served{0};
+
+constexpr int kPerTable = 2;
+
+bool inside(const OGREnvelope& inner, const OGREnvelope& outer) {
+    return inner.MinX >= outer.MinX && inner.MaxX <= outer.MaxX && inner.MinY >= outer.MinY &&
+           inner.MaxY <= outer.MaxY;
+}
+
+bool sameFilter(const KeptSearch& a, const KeptSearch& b) {
+    return a.table == b.table && a.schema == b.schema && a.where == b.where &&
+           a.subFields == b.subFields;
+}
+
+} // namespace
+
+size_t rowCacheBudget() {
+    return budget.load();
+}
+
+void setRowCacheBudget(size_t bytes) {
+    budget.store(bytes);
+}
+
+std::uint64_t rowCacheServed() {
+    return served.load();
+}
+
+RowCache::RowCache() = default;
+RowCache::~RowCache() = default;
+
+std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter* filter,
+                                            const FilterTests& tests) {
+    if (kept_.empty() || !filter || !tests.spatial)
+        return std::nullopt;
+    KeptSearch wanted;
+    wanted.table = upper(table->storedName());
+    wanted.schema = table->schema();
+    wanted.where = filter->whereClause();
+    wanted.subFields = filter->subFields();
+    // Every row meeting the query within the tolerance meets a rectangle around it too, so
+    // the kept rows hold all a fresh search would find, whatever the relation.
+    const SpatialTest& spatial = *tests.spatial;
+    std::uint64_t count = table->ws()->changeCount();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        const KeptSearch& k = **it;
+        if (k.changeCount != count || !sameFilter(k, wanted) || !inside(spatial.envelope(), k.box))
+            continue;
+        kept_.splice(kept_.begin(), kept_, it);
+        ServedSearch out;
+        out.from = kept_.front();
+        // The index's step of a fresh search, then the filter's own tests.
+        OGREnvelope index = spatial.searchEnvelope();
+        const Schema& schema = *table->schema();
+        for (const FeaturePtr& row : k.rows) {
+            const OGRGeometry* g = row->GetGeometryRef();
+            if (!g)
+                continue;
+            OGREnvelope e;
+            g->getEnvelope(&e);
+            if (!e.Intersects(index) || !tests.passes(schema, *row))
+                continue;
+            out.ids.push_back(row->GetFID());
+            out.rows.push_back(row.get());
+        }
+        ++served;
+        return out;
+    }
+    return std::nullopt;
+}
+
+void RowCache::keep(std::shared_ptr<KeptSearch> search) {
+    // A search of the table inside the new one adds nothing; a table keeps its latest two.
+    int sameTable = 0;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const KeptSearch& k = **it;
+        bool drop = false;
+        if (k.table == search->table) {
+            drop = (sameFilter(k, *search) && inside(k.box, search->box)) ||
+                   sameTable >= kPerTable - 1;
+            if (!drop)
+                ++sameTable;
+        }
+        if (drop) {
+            bytes_ -= k.bytes;
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bytes_ += search->bytes;
+    kept_.push_front(std::move(search));
+    trim();
+}
+
+void RowCache::trim() {
+    size_t most = rowCacheBudget();
+    while (bytes_ > most && !kept_.empty()) {
+        bytes_ -= kept_.back()->bytes;
+        kept_.pop_back();
+    }
+}
+
+void RowCache::clear() {
+    kept_.clear();
+    bytes_ = 0;
+}
+
+void RowCache::forget(const std::string& storedName) {
+    std::string key = upper(storedName);
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if ((*it)->table == key) {
+            bytes_ -= (*it)->bytes;
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::unique_ptr<RowKeeper> RowKeeper::start(TableObject* table, IHostQueryFilter* filter,
+                                            const FilterTests& tests) {
+    if (!filter || !tests.spatial || tests.spatial->relation() != SpatialRelIntersects ||
+        !tests.spatial->rectangle() || rowCacheBudget() == 0)
+        return nullptr;
+    auto search = std::make_shared<KeptSearch>();
+    search->table = upper(table->storedName());
+    search->schema = table->schema();
+    search->where = filter->whereClause();
+    search->subFields = filter->subFields();
+    search->box = tests.spatial->envelope();
+    search->changeCount = table->ws()->changeCount();
+    return std::make_unique<RowKeeper>(std::move(search), table);
+}
+
+RowKeeper::RowKeeper(std::shared_ptr<KeptSearch> search, TableObject* table)
+    : search_(std::move(search)), table_(table) {}
+
+bool RowKeeper::add(const OGRFeature& row) {
+    size_t bytes = rowBytes(row);
+    if (search_->bytes + bytes > rowCacheBudget())
+        return false;
+    search_->rows.emplace_back(row.Clone());
+    search_->bytes += bytes;
+    return true;
+}
+
+void RowKeeper::finish() {
+    WorkspaceImpl* ws = table_->ws();
+    if (ws->changeCount() == search_->changeCount)
+        ws->rowCache().keep(std::move(search_));
+}
+
+} // namespace host::geodatabase::detail

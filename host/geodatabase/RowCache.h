@@ -1,0 +1,86 @@
+// Library-private: the rows of a table's last spatial searches, kept by its workspace so a
+// later search inside one of them is answered without reading the store again. A page drawn
+// after another asks the same layers for the same extent (an overview) or for one inside it.
+#pragma once
+
+#include "host/geodatabase/Table.h"
+
+#include <ogr_core.h>
+
+#include <list>
+#include <optional>
+
+namespace host::geodatabase::detail {
+
+// What one search read to its end found, copied: the filter it was made with and its rows
+// in the order found.
+struct KeptSearch {
+    std::string table; // upper-cased stored name
+    std::shared_ptr<const Schema> schema;
+    std::string where;
+    std::string subFields;
+    OGREnvelope box; // the query rectangle, in the class's reference
+    std::uint64_t changeCount = 0;
+    std::vector<FeaturePtr> rows;
+    size_t bytes = 0;
+};
+
+// A search answered from kept rows: its ids and the rows (owned by from), in order.
+struct ServedSearch {
+    std::shared_ptr<const KeptSearch> from;
+    std::vector<std::int64_t> ids;
+    std::vector<const OGRFeature*> rows;
+};
+
+// One per workspace. Up to two searches a table, within a budget for the whole workspace,
+// the most recently used kept longest. Rows written by another process meanwhile are not
+// seen through it, as they are not through rows a search read ahead.
+class RowCache {
+public:
+    RowCache();
+    ~RowCache();
+    RowCache(const RowCache&) = delete;
+    RowCache& operator=(const RowCache&) = delete;
+
+    // The kept rows that pass tests, when a search kept for the table with the same where
+    // clause and sub-fields covers tests' spatial step; nothing otherwise.
+    std::optional<ServedSearch> serve(TableObject* table, IHostQueryFilter* filter,
+                                      const FilterTests& tests);
+    void keep(std::shared_ptr<KeptSearch> search);
+    void clear();
+    void forget(const std::string& storedName);
+
+private:
+    void trim();
+
+    std::list<std::shared_ptr<KeptSearch>> kept_; // most recently used first
+    size_t bytes_ = 0;
+};
+
+// The rows of an open search copied as it reads them, kept once it read its last row.
+class RowKeeper {
+public:
+    // Null when the search is none to keep: no spatial filter with a rectangle and the
+    // intersects relation, or no budget.
+    static std::unique_ptr<RowKeeper> start(TableObject* table, IHostQueryFilter* filter,
+                                            const FilterTests& tests);
+    RowKeeper(std::shared_ptr<KeptSearch> search, TableObject* table);
+    // Copies a row the search found; false once the rows outgrow the budget (then nothing
+    // is kept).
+    bool add(const OGRFeature& row);
+    // The search read its last row: its rows are kept, unless the store changed meanwhile.
+    void finish();
+
+private:
+    std::shared_ptr<KeptSearch> search_;
+    TableObject* table_; // the cursor's, which holds the keeper
+};
+
+// The bytes of rows (as rowBytes counts them) a workspace keeps at most; 0 keeps nothing.
+size_t rowCacheBudget();
+// For benchmarks and tests.
+void setRowCacheBudget(size_t bytes);
+// Searches answered from kept rows in this process, for tests.
+std::uint64_t rowCacheServed();
+
+} // namespace host::geodatabase::detail
