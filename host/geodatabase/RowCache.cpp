@@ -45,7 +45,7 @@ RowCache::~RowCache() = default;
 
 std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter* filter,
                                             const FilterTests& tests) {
-    if (kept_.empty() || !filter || !tests.spatial)
+    if (kept_.empty() || !filter || !tests.spatial || rowCacheBudget() == 0)
         return std::nullopt;
     KeptSearch wanted;
     wanted.table = upper(table->storedName());

@@ -76,7 +76,8 @@ private:
     TableObject* table_; // the cursor's, which holds the keeper
 };
 
-// The bytes of rows (as rowBytes counts them) a workspace keeps at most; 0 keeps nothing.
+// The bytes of rows (as rowBytes counts them) a workspace keeps at most; at 0 nothing is kept
+// or served.
 size_t rowCacheBudget();
 // For benchmarks and tests.
 void setRowCacheBudget(size_t bytes);

@@ -1,0 +1,279 @@
+// Rows kept from a spatial search read to its end answer a later search inside it: exactly
+// the rows, values and order a fresh search gives, never stale after a write, and copies a
+// caller may change freely.
+#include "Fixtures.h"
+
+#include "host/geodatabase/RowCache.h"
+
+#include <functional>
+
+using namespace gdbtest;
+using host::geodatabase::createSpatialFilter;
+using host::geometry::fromWkt;
+namespace detail = host::geodatabase::detail;
+
+namespace {
+
+// A 5 x 5 field of 20-unit cells 20 apart (cell k at column k % 5, row k / 5), stored in a
+// scrambled order so storage order is not the order of the cells on the ground.
+class RowCacheTest : public ::testing::TestWithParam<Store> {
+protected:
+    void SetUp() override {
+        ws = makeWorkspace(GetParam(), dir);
+        cells = ws.as<IHostFeatureWorkspace>()->createFeatureClass(
+            "cells", gridFields().get(), nullptr, nullptr, 1, "SHAPE", "");
+        auto cursor = cells->insert(true);
+        auto buffer = cells->createFeatureBuffer();
+        for (int i = 0; i < 25; ++i) {
+            int k = (i * 7) % 25;
+            double x = (k % 5) * 40.0, y = (k / 5) * 40.0;
+            insertFeature(cursor.get(), buffer.get(), rect(x, y, x + 20, y + 20).get(),
+                          "C" + std::to_string(k), k % 3, k * 0.5);
+        }
+        cursor->flush();
+    }
+    void TearDown() override {
+        detail::setRowCacheBudget(budget);
+        if (auto edit = ws.as<IHostWorkspaceEdit>(); edit && edit->isBeingEdited())
+            edit->stopEditing(false);
+    }
+
+    static ComPtr<IHostGeometry> box(double x0, double y0, double x1, double y1) {
+        return host::geometry::newEnvelope(x0, y0, x1, y1);
+    }
+    static ComPtr<IHostQueryFilter> filterOf(const ComPtr<IHostGeometry>& g,
+                                             const std::string& where = "",
+                                             int relation = 1) {
+        auto f = createSpatialFilter();
+        f->setGeometry(g.get());
+        f->setSpatialRel(relation);
+        f->setWhereClause(where);
+        return f.as<IHostQueryFilter>();
+    }
+    // Each row a search gives, as "oid PAGE NUM", in the order given.
+    std::vector<std::string> walk(IHostQueryFilter* filter) {
+        std::vector<std::string> out;
+        auto cursor = cells->search(filter, true);
+        while (auto f = cursor->nextFeature())
+            out.push_back(std::to_string(f->oid()) + " " +
+                          f->value(cells->findField("PAGE")).toText() + " " +
+                          f->value(cells->findField("NUM")).toText());
+        return out;
+    }
+    // What a search gives with nothing kept, leaving nothing kept behind.
+    std::vector<std::string> fresh(IHostQueryFilter* filter) {
+        detail::setRowCacheBudget(0);
+        auto out = walk(filter);
+        detail::setRowCacheBudget(budget);
+        return out;
+    }
+    // Drops what the workspace keeps.
+    void forget() {
+        auto edit = ws.as<IHostWorkspaceEdit>();
+        edit->startEditing(false);
+        edit->stopEditing(false);
+    }
+    // Whether the search was answered from kept rows.
+    bool served(const std::function<void()>& search) {
+        auto before = detail::rowCacheServed();
+        search();
+        return detail::rowCacheServed() != before;
+    }
+    ComPtr<IHostFeature> byPage(const std::string& page) {
+        auto filter = host::geodatabase::createQueryFilter();
+        filter->setWhereClause("PAGE = '" + page + "'");
+        return cells->search(filter.get(), false)->nextFeature();
+    }
+
+    const size_t budget = detail::rowCacheBudget();
+    TemporaryFolder dir;
+    ComPtr<IHostWorkspace> ws;
+    ComPtr<IHostFeatureClass> cells;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Stores, RowCacheTest, ::testing::Values(Store::GeoPackage, Store::Folder),
+                         [](const auto& info) { return std::string(storeName(info.param)); });
+
+TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
+    struct Case {
+        const char* name;
+        ComPtr<IHostGeometry> outer;
+        std::string outerWhere;
+        ComPtr<IHostGeometry> inner;
+        std::string innerWhere;
+        int relation; // of the inner search
+        bool served;
+    };
+    auto env = box;
+    const std::vector<Case> cases = {
+        {"the same extent", env(0, 0, 180, 180), "", env(0, 0, 180, 180), "", 1, true},
+        {"an extent inside", env(0, 0, 180, 180), "", env(30, 10, 125, 110), "", 1, true},
+        {"its edge on cells' edges", env(0, 0, 180, 180), "", env(40, 40, 100, 100), "", 1, true},
+        {"touching inside", env(0, 0, 180, 180), "", rect(20, 20, 120, 120), "", 4, true},
+        {"a triangle inside", env(0, 0, 180, 180), "",
+         fromWkt("POLYGON ((10 10,170 10,10 170,10 10))"), "", 1, true},
+        {"the same where clause", env(-10, -10, 200, 200), "NUM = 1", env(0, 0, 100, 100),
+         "NUM = 1", 1, true},
+        {"sticking out", env(0, 0, 100, 100), "", env(50, 50, 150, 150), "", 1, false},
+        {"another where clause", env(0, 0, 180, 180), "NUM = 1", env(0, 0, 100, 100), "NUM = 2",
+         1, false},
+        {"a where clause added", env(0, 0, 180, 180), "", env(0, 0, 100, 100), "NUM = 2", 1,
+         false},
+        {"kept from a triangle", fromWkt("POLYGON ((-10 -10,400 -10,-10 400,-10 -10))"), "",
+         env(0, 0, 20, 20), "", 1, false},
+    };
+    for (const Case& c : cases) {
+        forget();
+        auto inner = filterOf(c.inner, c.innerWhere, c.relation);
+        auto expected = fresh(inner.get());
+        ASSERT_FALSE(expected.empty()) << c.name;
+        walk(filterOf(c.outer, c.outerWhere).get());
+        std::vector<std::string> got;
+        EXPECT_EQ(served([&] { got = walk(inner.get()); }), c.served) << c.name;
+        EXPECT_EQ(got, expected) << c.name;
+    }
+}
+
+// Only a search read to its end, whole within the budget, is kept.
+TEST_P(RowCacheTest, OnlyWholeSearchesAreKept) {
+    auto outer = filterOf(box(0, 0, 180, 180));
+    auto inner = filterOf(box(20, 20, 100, 100));
+    struct Case {
+        const char* name;
+        std::function<void()> readOuter;
+        bool served;
+    };
+    const std::vector<Case> cases = {
+        {"read to its end", [&] { walk(outer.get()); }, true},
+        {"left part way",
+         [&] { EXPECT_TRUE(cells->search(outer.get(), true)->nextFeature()); }, false},
+        {"read to its end as another search began",
+         [&] {
+             auto cursor = cells->search(outer.get(), true);
+             EXPECT_TRUE(cursor->nextFeature());
+             EXPECT_EQ(cells->featureCount(nullptr), 25);
+             int rest = 0;
+             while (cursor->nextFeature())
+                 ++rest;
+             EXPECT_EQ(rest, 24);
+         },
+         true},
+        {"too big for the budget",
+         [&] {
+             detail::setRowCacheBudget(1000);
+             walk(outer.get());
+             detail::setRowCacheBudget(budget);
+         },
+         false},
+    };
+    auto expected = fresh(inner.get());
+    for (const Case& c : cases) {
+        forget();
+        c.readOuter();
+        std::vector<std::string> got;
+        EXPECT_EQ(served([&] { got = walk(inner.get()); }), c.served) << c.name;
+        EXPECT_EQ(got, expected) << c.name;
+    }
+}
+
+// Whatever is written between two searches, the second shows it.
+TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
+    auto edit = ws.as<IHostWorkspaceEdit>();
+    const int num = cells->findField("NUM");
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::function<void()> after = [] {}; // once the second search was made
+    };
+    const std::vector<Case> cases = {
+        {"a row inserted",
+         [&] {
+             insertFeature(cells->insert(false).get(), cells->createFeatureBuffer().get(),
+                           rect(45, 45, 55, 55).get(), "NEW", 1, 0);
+         }},
+        {"rows inserted through a buffered cursor",
+         [&] {
+             auto cursor = cells->insert(true);
+             insertFeature(cursor.get(), cells->createFeatureBuffer().get(),
+                           rect(85, 85, 95, 95).get(), "BUF", 1, 0);
+         }},
+        {"a value stored",
+         [&] {
+             auto row = byPage("C6");
+             row->setValue(num, Variant(9));
+             row->store();
+         }},
+        {"a shape moved out",
+         [&] {
+             auto row = byPage("C12");
+             row->setShape(rect(500, 500, 510, 510).get());
+             row->store();
+         }},
+        {"a row deleted",
+         [&] {
+             edit->startEditing(false);
+             byPage("C7")->deleteRow();
+         },
+         [&] { edit->stopEditing(true); }},
+        {"a change discarded",
+         [&] {
+             // Kept while the session held the change, searched after it was discarded.
+             edit->startEditing(false);
+             auto row = byPage("C8");
+             row->setValue(num, Variant(7));
+             row->store();
+             walk(filterOf(box(0, 0, 180, 180)).get());
+             edit->stopEditing(false);
+         }},
+        {"an operation undone",
+         [&] {
+             edit->startEditing(false);
+             edit->startEditOperation();
+             auto row = byPage("C11");
+             row->setValue(num, Variant(8));
+             row->store();
+             walk(filterOf(box(0, 0, 180, 180)).get());
+             edit->abortEditOperation();
+         },
+         [&] { edit->stopEditing(true); }},
+    };
+    auto outer = filterOf(box(0, 0, 180, 180));
+    auto inner = filterOf(box(20, 20, 110, 110));
+    for (const Case& c : cases) {
+        walk(outer.get());
+        c.write();
+        std::vector<std::string> got;
+        EXPECT_FALSE(served([&] { got = walk(inner.get()); })) << c.name;
+        EXPECT_EQ(got, fresh(inner.get())) << c.name;
+        c.after();
+    }
+    EXPECT_EQ(fresh(filterOf(box(44, 44, 56, 56)).get()).size(), 2u);
+}
+
+// A row handed out is the caller's: changing it, its shape in place included, leaves the
+// kept rows as they were.
+TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
+    auto outer = filterOf(box(0, 0, 180, 180));
+    auto inner = filterOf(box(0, 0, 100, 100));
+    walk(outer.get());
+    auto expected = fresh(inner.get());
+    walk(outer.get());
+    auto change = [&] {
+        auto cursor = cells->search(inner.get(), true);
+        while (auto f = cursor->nextFeature()) {
+            f->setValue(cells->findField("PAGE"), Variant("CHANGED"));
+            f->setValue(cells->findField("NUM"), Variant(99));
+            f->shape().as<IHostTransform>()->move(1000, 1000);
+        }
+    };
+    EXPECT_TRUE(served(change));
+    std::vector<std::string> got;
+    EXPECT_TRUE(served([&] { got = walk(inner.get()); }));
+    EXPECT_EQ(got, expected);
+    auto shape = [&](IHostQueryFilter* f) {
+        return cells->search(f, true)->nextFeature()->extent()->xMin();
+    };
+    EXPECT_LT(shape(inner.get()), 100);
+}
