@@ -168,10 +168,15 @@ private:
             size_t i = pos_++;
             std::int64_t id = ids_[i];
             FeaturePtr f;
-            if (i < rows_.size())
+            if (i < rows_.size()) {
                 f = std::move(rows_[i]);
-            else if (i < keptRows_.size())
-                f.reset(keptRows_[i]->Clone()); // the kept row stays as it is
+            } else if (i < keptRows_.size()) {
+                // The row object reads the kept row and copies it before any change.
+                current_ = id;
+                return table_->makeRow(
+                    nullptr, projection_,
+                    std::shared_ptr<const OGRFeature>(keptFrom_, keptRows_[i]));
+            }
             if (!f) {
                 clearGdalError();
                 f.reset(table_->layer()->GetFeature(id));

@@ -154,8 +154,10 @@ public:
     ComPtr<IUnknown> makeCursor(int mode, IHostQueryFilter* filter, bool buffered,
                                 const std::vector<int>* projection = nullptr,
                                 const std::vector<std::int64_t>* only = nullptr);
-    // A fresh row object for a feature read from the layer (takes it over).
-    ComPtr<IUnknown> makeRow(FeaturePtr f, std::shared_ptr<const std::vector<int>> projection);
+    // A fresh row object for a feature read from the layer (takes it over), or for a kept
+    // one others share (shared, f null; copied once changed).
+    ComPtr<IUnknown> makeRow(FeaturePtr f, std::shared_ptr<const std::vector<int>> projection,
+                             std::shared_ptr<const OGRFeature> shared = nullptr);
     ComPtr<IUnknown> makeBuffer();
     IHostFeatureClass* featureFace();
     IGeoDataset* geoFace();

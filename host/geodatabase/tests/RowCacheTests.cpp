@@ -276,4 +276,20 @@ TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
         return cells->search(f, true)->nextFeature()->extent()->xMin();
     };
     EXPECT_LT(shape(inner.get()), 100);
+
+    // A served row inserted as a buffer, while another served search is still to be walked:
+    // the insert writes a copy, the walk gives the kept rows as they were.
+    auto later = cells->search(inner.get(), true);
+    auto row = cells->search(inner.get(), true)->nextFeature();
+    ASSERT_TRUE(row);
+    auto inserter = cells->insert(false);
+    inserter->insertFeature(row.as<IHostFeatureBuffer>().get());
+    EXPECT_EQ(row->oid(), std::stoi(expected.front()));
+    std::vector<std::string> walked;
+    while (auto f = later->nextFeature())
+        walked.push_back(std::to_string(f->oid()) + " " +
+                         f->value(cells->findField("PAGE")).toText() + " " +
+                         f->value(cells->findField("NUM")).toText());
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(fresh(inner.get()).size(), expected.size() + 1);
 }

@@ -1,0 +1,227 @@
+// What keeping a layer's rows between page exports saves: the benchmark town (3,000 streets
+// and 5,000 parcels in a GeoPackage) on a landscape layout with a detail frame moved to each
+// of 100 tiles (1 km, plus a 10 percent margin) and an overview frame showing the whole town,
+// both drawing the same two classes. Each page is exported to PNG at 150 dpi and to PDF, with
+// the workspace's row cache at its budget and with it off; each run is a child process of its
+// own, so its peak memory is its own. Then one page exported again and again, as a repeat
+// does, and the pages' searches alone (each feature's shape taken as drawing takes it).
+//
+//   bench_rowcache [--pages N] [--budget MiB] [--run png|pdf|again|search]
+// (pages per run, default 100; the cache's budget, default the workspace's own; one run only)
+// Printed: milliseconds per page, searches answered from kept rows, and peak resident memory.
+#include "bench/BenchTown.h"
+#include "host/carto/Carto.h"
+#include "host/carto/testing/DocumentBuilder.h"
+#include "host/geodatabase/Geodatabase.h"
+#include "host/geodatabase/RowCache.h"
+#include "host/geometry/Geometry.h"
+#include "host/output/Install.h"
+#include "host/output/Output.h"
+#include "host/output/PageExport.h"
+#include "host/registry/testing/TemporaryFolder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using host::ComPtr;
+using Clock = std::chrono::steady_clock;
+namespace gdb = host::geodatabase;
+namespace geo = host::geometry;
+
+namespace {
+
+constexpr int kTilesPerSide = 10;
+constexpr double kDpi = 150;
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct TownLayout {
+    host::testing::TemporaryFolder folder;
+    host::testing::DocumentBuilder builder{folder.path()};
+    ComPtr<IHostDocument> doc;
+    ComPtr<IHostDataFrame> detail;
+
+    TownLayout() {
+        builder.setSpatialReference(geo::spatialReferenceFromEpsg(32633));
+        doc = builder.document();
+        doc->pageLayout()->page()->putCustomSize(11.69, 8.27);
+        detail = builder.mainFrame("Detail");
+        builder.frameElement(detail)->setGeometry(geo::newEnvelope(0.5, 0.5, 8.5, 7.8));
+        std::vector<host::testing::FeatureSpec> parcels, streets;
+        const bench::Town& t = bench::town();
+        for (std::size_t i = 0; i < t.parcels.size(); ++i)
+            parcels.push_back(
+                {bench::polygonOf(t.parcels[i]), {host::com::Variant("P" + std::to_string(i))}});
+        for (std::size_t i = 0; i < t.streets.size(); ++i)
+            streets.push_back({bench::polylineOf(t.streets[i]),
+                               {host::com::Variant("Street " + std::to_string(i % 1500))}});
+        auto p = builder.addLayer(detail, "town", "Parcels", gdb::GeometryTypePolygon,
+                                  {{"Name", gdb::FieldTypeString, 16}}, parcels);
+        auto s = builder.addLayer(detail, "town", "Streets", gdb::GeometryTypePolyline,
+                                  {{"Name", gdb::FieldTypeString, 24}}, streets);
+        auto overview = builder.addFrame("Overview", host::carto::Box{8.8, 4.8, 11.4, 7.8});
+        for (auto& layer : {p, s}) {
+            auto shown = host::carto::HostFeatureLayer::create();
+            shown->setFeatureClass(layer->featureClass());
+            overview->addLayer(shown.as<IHostLayer>());
+        }
+        overview.as<IHostActiveView>()->setExtent(
+            geo::newEnvelope(0, 0, bench::Town::Extent, bench::Town::Extent));
+    }
+
+    void showTile(int index) {
+        double size = bench::Town::Extent / kTilesPerSide, margin = size / 10;
+        int r = index / kTilesPerSide % kTilesPerSide, c = index % kTilesPerSide;
+        detail.as<IHostActiveView>()->setExtent(geo::newEnvelope(
+            c * size - margin, r * size - margin, (c + 1) * size + margin, (r + 1) * size + margin));
+    }
+
+    void exportTo(IHostExporter* exporter, const std::string& path) {
+        host::output::exportLayout(doc->pageLayout().as<IHostActiveView>().get(), exporter, path,
+                                   kDpi);
+    }
+
+    // The searches a page's drawing makes, each feature's shape taken as drawing takes it.
+    long search(int index) {
+        double size = bench::Town::Extent / kTilesPerSide, margin = size / 10;
+        int r = index / kTilesPerSide % kTilesPerSide, c = index % kTilesPerSide;
+        const ComPtr<IHostGeometry> boxes[] = {
+            geo::newEnvelope(0, 0, bench::Town::Extent, bench::Town::Extent),
+            geo::newEnvelope(c * size - margin, r * size - margin, (c + 1) * size + margin,
+                             (r + 1) * size + margin)};
+        long bytes = 0;
+        for (const auto& box : boxes)
+            for (int i = 0; i < detail->layerCount(); ++i) {
+                auto fc = detail->layer(i).as<IFeatureLayer>()->featureClass();
+                auto filter = gdb::createSpatialFilter();
+                filter->setGeometry(box.get());
+                filter->setSpatialRel(gdb::SpatialRelIntersects);
+                auto cursor = fc->search(filter.as<IHostQueryFilter>().get(), true);
+                while (auto f = cursor->nextFeature())
+                    bytes += long(f.as<IHostFeatureShapeWkb>()->shapeWkb().size());
+            }
+        return bytes;
+    }
+};
+
+enum class Work { Export, ExportOnePage, Search };
+
+// One run: pages exported or searched in turn (or one page pages times); ms per page.
+double run(const char* format, int pages, Work work) {
+    TownLayout layout;
+    auto exporter = std::strcmp(format, "png") == 0 ? host::output::createPngExporter()
+                                                    : host::output::createPdfExporter();
+    std::string path = layout.folder.file(std::string("page.") + format);
+    layout.showTile(0);
+    layout.exportTo(exporter.get(), path); // fonts, symbols and the store opened once
+    long found = 0;
+    auto start = Clock::now();
+    for (int i = 0; i < pages; ++i) {
+        if (work == Work::Search) {
+            found += layout.search(i);
+            continue;
+        }
+        layout.showTile(work == Work::ExportOnePage ? 45 : i);
+        layout.exportTo(exporter.get(), path);
+    }
+    double ms = 1000 * seconds(start) / pages;
+    if (work == Work::Search && found == 0)
+        throw std::runtime_error("the searches found nothing");
+    return ms;
+}
+
+struct Result {
+    double msPerPage = 0;
+    unsigned long long served = 0;
+    long peakKiB = 0;
+};
+
+// Runs the export in a child process with the cache at budget bytes (0: off).
+Result inChild(const char* format, int pages, Work work, size_t budget) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("no pipe");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("no fork");
+    if (pid == 0) {
+        close(fds[0]);
+        Result r;
+        try {
+            host::output::install();
+            gdb::detail::setRowCacheBudget(budget);
+            auto before = gdb::detail::rowCacheServed();
+            r.msPerPage = run(format, pages, work);
+            r.served = gdb::detail::rowCacheServed() - before;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_rowcache: %s\n", e.what());
+            _exit(1);
+        }
+        ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == ssize_t(sizeof r) ? 0 : 1);
+    }
+    close(fds[1]);
+    Result r;
+    ssize_t got = read(fds[0], &r, sizeof r);
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (got != ssize_t(sizeof r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(std::string("the ") + format + " run failed");
+    r.peakKiB = usage.ru_maxrss;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int pages = 100;
+    size_t budget = gdb::detail::rowCacheBudget();
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--run")
+            only = argv[i + 1];
+        else if (std::string(argv[i]) == "--pages")
+            pages = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::string(argv[i]) == "--budget")
+            budget = size_t(std::max(0.0, std::atof(argv[i + 1])) * (1 << 20));
+    }
+    std::printf("row cache budget %.1f MiB\n", budget / double(1 << 20));
+    try {
+        struct Run {
+            const char* key;
+            const char* name;
+            const char* format;
+            Work work;
+        };
+        for (const Run& run : {Run{"png", "PNG pages", "png", Work::Export},
+                               Run{"pdf", "PDF pages", "pdf", Work::Export},
+                               Run{"again", "PNG one page again", "png", Work::ExportOnePage},
+                               Run{"search", "searches only", "png", Work::Search}}) {
+            if (!only.empty() && only != run.key)
+                continue;
+            Result off = inChild(run.format, pages, run.work, 0);
+            Result on = inChild(run.format, pages, run.work, budget);
+            std::printf("%-19s %d pages: %.2f ms per page kept, %.2f ms without (%.0f %%); "
+                        "%llu searches served; peak %.1f MiB kept, %.1f MiB without\n",
+                        run.name, pages, on.msPerPage, off.msPerPage,
+                        100 * on.msPerPage / off.msPerPage, on.served, on.peakKiB / 1024.0,
+                        off.peakKiB / 1024.0);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_rowcache: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
