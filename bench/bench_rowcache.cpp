@@ -82,8 +82,9 @@ struct TownLayout {
     void showTile(int index) {
         double size = bench::Town::Extent / kTilesPerSide, margin = size / 10;
         int r = index / kTilesPerSide % kTilesPerSide, c = index % kTilesPerSide;
-        detail.as<IHostActiveView>()->setExtent(geo::newEnvelope(
-            c * size - margin, r * size - margin, (c + 1) * size + margin, (r + 1) * size + margin));
+        detail.as<IHostActiveView>()->setExtent(
+            geo::newEnvelope(c * size - margin, r * size - margin, (c + 1) * size + margin,
+                             (r + 1) * size + margin));
     }
 
     void exportTo(IHostExporter* exporter, const std::string& path) {

@@ -4,7 +4,8 @@
 // that layer or change the workspace: then it reads the rest at once, and from there keeps
 // the rows it read and hands those out while nothing in the workspace changed. Update
 // cursors, and searches after a change, read each row by id when it is asked for. A spatial
-// search inside one its table kept (RowCache.h) hands out copies of the kept rows instead.
+// search inside one its table kept (RowCache.h) hands out the kept rows instead, each row
+// object copying its row before any change.
 #include "host/com/Variant.h"
 #include "host/geodatabase/Row.h"
 #include "host/geodatabase/RowCache.h"
@@ -173,9 +174,8 @@ private:
             } else if (i < keptRows_.size()) {
                 // The row object reads the kept row and copies it before any change.
                 current_ = id;
-                return table_->makeRow(
-                    nullptr, projection_,
-                    std::shared_ptr<const OGRFeature>(keptFrom_, keptRows_[i]));
+                return table_->makeRow(nullptr, projection_,
+                                       std::shared_ptr<const OGRFeature>(keptFrom_, keptRows_[i]));
             }
             if (!f) {
                 clearGdalError();
@@ -347,9 +347,9 @@ private:
     size_t pos_ = 0;
     std::int64_t current_ = -1;
     std::vector<FeaturePtr> pending_;
-    std::unique_ptr<SearchRun> open_; // reading the layer still (a search, until finished)
+    std::unique_ptr<SearchRun> open_;   // reading the layer still (a search, until finished)
     std::unique_ptr<RowKeeper> keeper_; // copying what open_ finds, when it may be kept
-    std::exception_ptr failure_;      // of reading the rest, for the next call
+    std::exception_ptr failure_;        // of reading the rest, for the next call
 };
 
 } // namespace

@@ -122,8 +122,8 @@ WhereValue whereValue(const OGRFeature& f, const Schema::Column& c) {
 
 RowCore::RowCore(ComPtr<TableObject> table, FeaturePtr f, bool stored,
                  std::shared_ptr<const RowView> view, std::shared_ptr<const OGRFeature> shared)
-    : table_(std::move(table)), feature_(std::move(f)), shared_(std::move(shared)),
-      stored_(stored), view_(std::move(view)) {}
+    : table_(std::move(table)), feature_(std::move(f)), shared_(std::move(shared)), stored_(stored),
+      view_(std::move(view)) {}
 
 const OGRFeature& RowCore::feature() const {
     if (feature_)

@@ -16,7 +16,8 @@ public:
     // shared: instead of f, a stored row others read too (rows a table kept), copied on the
     // first change so no one else sees it.
     RowCore(ComPtr<TableObject> table, FeaturePtr f, bool stored,
-            std::shared_ptr<const RowView> view, std::shared_ptr<const OGRFeature> shared = nullptr);
+            std::shared_ptr<const RowView> view,
+            std::shared_ptr<const OGRFeature> shared = nullptr);
     virtual ~RowCore();
 
     TableObject* tableObject() const { return table_.get(); }

@@ -330,7 +330,8 @@ FilterTests filterTests(TableObject* table, IHostQueryFilter* filter) {
             if (c < 0 || schema.columns[size_t(c)].type == FieldTypeGeometry ||
                 schema.columns[size_t(c)].type == FieldTypeBlob)
                 return std::nullopt;
-            return WhereField{c, schema.numeric(c), schema.columns[size_t(c)].type == FieldTypeDate};
+            return WhereField{c, schema.numeric(c),
+                              schema.columns[size_t(c)].type == FieldTypeDate};
         });
     if (auto sf = ComPtr<IHostQueryFilter>(filter).as<IHostSpatialFilter>()) {
         if (auto g = sf->geometry()) {

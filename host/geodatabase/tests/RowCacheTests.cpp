@@ -42,8 +42,7 @@ protected:
         return host::geometry::newEnvelope(x0, y0, x1, y1);
     }
     static ComPtr<IHostQueryFilter> filterOf(const ComPtr<IHostGeometry>& g,
-                                             const std::string& where = "",
-                                             int relation = 1) {
+                                             const std::string& where = "", int relation = 1) {
         auto f = createSpatialFilter();
         f->setGeometry(g.get());
         f->setSpatialRel(relation);
@@ -117,10 +116,9 @@ TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
         {"the same where clause", env(-10, -10, 200, 200), "NUM = 1", env(0, 0, 100, 100),
          "NUM = 1", 1, true},
         {"sticking out", env(0, 0, 100, 100), "", env(50, 50, 150, 150), "", 1, false},
-        {"another where clause", env(0, 0, 180, 180), "NUM = 1", env(0, 0, 100, 100), "NUM = 2",
-         1, false},
-        {"a where clause added", env(0, 0, 180, 180), "", env(0, 0, 100, 100), "NUM = 2", 1,
+        {"another where clause", env(0, 0, 180, 180), "NUM = 1", env(0, 0, 100, 100), "NUM = 2", 1,
          false},
+        {"a where clause added", env(0, 0, 180, 180), "", env(0, 0, 100, 100), "NUM = 2", 1, false},
         {"kept from a triangle", fromWkt("POLYGON ((-10 -10,400 -10,-10 400,-10 -10))"), "",
          env(0, 0, 20, 20), "", 1, false},
     };
@@ -147,8 +145,8 @@ TEST_P(RowCacheTest, OnlyWholeSearchesAreKept) {
     };
     const std::vector<Case> cases = {
         {"read to its end", [&] { walk(outer.get()); }, true},
-        {"left part way",
-         [&] { EXPECT_TRUE(cells->search(outer.get(), true)->nextFeature()); }, false},
+        {"left part way", [&] { EXPECT_TRUE(cells->search(outer.get(), true)->nextFeature()); },
+         false},
         {"read to its end as another search began",
          [&] {
              auto cursor = cells->search(outer.get(), true);
