@@ -6,9 +6,11 @@
 // own, so its peak memory is its own. Then one page exported again and again, as a repeat
 // does, and the pages' searches alone (each feature's shape taken as drawing takes it).
 //
-//   bench_rowcache [--pages N] [--budget MiB] [--run png|pdf|again|search]
-// (pages per run, default 100; the cache's budget, default the workspace's own; one run only)
-// Printed: milliseconds per page, searches answered from kept rows, and peak resident memory.
+//   bench_rowcache [--pages N] [--repeat R] [--budget MiB] [--run png|pdf|again|search]
+// (pages per run, default 100; runs of each kind, with and without in turn, default 3; the
+// cache's budget, default the workspace's own; one kind of run only)
+// Printed per page: the fastest run's milliseconds and the drawing thread's CPU time (the
+// encoders' threads left out), then searches answered from kept rows and peak memory.
 #include "bench/BenchTown.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
@@ -20,15 +22,18 @@
 #include "host/output/PageExport.h"
 #include "host/registry/testing/TemporaryFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using host::ComPtr;
@@ -117,8 +122,21 @@ struct TownLayout {
 
 enum class Work { Export, ExportOnePage, Search };
 
-// One run: pages exported or searched in turn (or one page pages times); ms per page.
-double run(const char* format, int pages, Work work) {
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+struct Result {
+    double msPerPage = 0;
+    double cpuMsPerPage = 0; // of the thread that draws (encoders' threads left out)
+    unsigned long long served = 0;
+    long peakKiB = 0;
+};
+
+// One run: pages exported or searched in turn (or one page pages times), per page.
+Result run(const char* format, int pages, Work work) {
     TownLayout layout;
     auto exporter = std::strcmp(format, "png") == 0 ? host::output::createPngExporter()
                                                     : host::output::createPdfExporter();
@@ -127,6 +145,7 @@ double run(const char* format, int pages, Work work) {
     layout.exportTo(exporter.get(), path); // fonts, symbols and the store opened once
     long found = 0;
     auto start = Clock::now();
+    double cpu = threadSeconds();
     for (int i = 0; i < pages; ++i) {
         if (work == Work::Search) {
             found += layout.search(i);
@@ -135,17 +154,13 @@ double run(const char* format, int pages, Work work) {
         layout.showTile(work == Work::ExportOnePage ? 45 : i);
         layout.exportTo(exporter.get(), path);
     }
-    double ms = 1000 * seconds(start) / pages;
+    Result r;
+    r.msPerPage = 1000 * seconds(start) / pages;
+    r.cpuMsPerPage = 1000 * (threadSeconds() - cpu) / pages;
     if (work == Work::Search && found == 0)
         throw std::runtime_error("the searches found nothing");
-    return ms;
+    return r;
 }
-
-struct Result {
-    double msPerPage = 0;
-    unsigned long long served = 0;
-    long peakKiB = 0;
-};
 
 // Runs the export in a child process with the cache at budget bytes (0: off).
 Result inChild(const char* format, int pages, Work work, size_t budget) {
@@ -162,7 +177,7 @@ Result inChild(const char* format, int pages, Work work, size_t budget) {
             host::output::install();
             gdb::detail::setRowCacheBudget(budget);
             auto before = gdb::detail::rowCacheServed();
-            r.msPerPage = run(format, pages, work);
+            r = run(format, pages, work);
             r.served = gdb::detail::rowCacheServed() - before;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench_rowcache: %s\n", e.what());
@@ -190,9 +205,12 @@ int main(int argc, char** argv) {
     int pages = 100;
     size_t budget = gdb::detail::rowCacheBudget();
     std::string only;
+    int repeat = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--run")
             only = argv[i + 1];
+        else if (std::string(argv[i]) == "--repeat")
+            repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (std::string(argv[i]) == "--pages")
             pages = std::max(1, std::atoi(argv[i + 1]));
         else if (std::string(argv[i]) == "--budget")
@@ -212,12 +230,24 @@ int main(int argc, char** argv) {
                                Run{"search", "searches only", "png", Work::Search}}) {
             if (!only.empty() && only != run.key)
                 continue;
-            Result off = inChild(run.format, pages, run.work, 0);
-            Result on = inChild(run.format, pages, run.work, budget);
-            std::printf("%-19s %d pages: %.2f ms per page kept, %.2f ms without (%.0f %%); "
-                        "%llu searches served; peak %.1f MiB kept, %.1f MiB without\n",
+            // Other work on the machine only slows a run down: the fastest of each counts.
+            Result off, on;
+            for (int i = 0; i < repeat; ++i)
+                for (auto [result, bytes] : {std::pair{&off, size_t(0)}, std::pair{&on, budget}}) {
+                    Result r = inChild(run.format, pages, run.work, bytes);
+                    if (i == 0 || r.msPerPage < result->msPerPage)
+                        result->msPerPage = r.msPerPage;
+                    if (i == 0 || r.cpuMsPerPage < result->cpuMsPerPage)
+                        result->cpuMsPerPage = r.cpuMsPerPage;
+                    result->served = r.served;
+                    result->peakKiB = std::max(result->peakKiB, r.peakKiB);
+                }
+            std::printf("%-19s %d pages, per page: %.2f ms kept, %.2f ms without (%.0f %%), "
+                        "drawing thread %.2f ms CPU kept, %.2f ms without (%.0f %%); %llu searches "
+                        "served; peak %.1f MiB kept, %.1f MiB without\n",
                         run.name, pages, on.msPerPage, off.msPerPage,
-                        100 * on.msPerPage / off.msPerPage, on.served, on.peakKiB / 1024.0,
+                        100 * on.msPerPage / off.msPerPage, on.cpuMsPerPage, off.cpuMsPerPage,
+                        100 * on.cpuMsPerPage / off.cpuMsPerPage, on.served, on.peakKiB / 1024.0,
                         off.peakKiB / 1024.0);
         }
     } catch (const std::exception& e) {

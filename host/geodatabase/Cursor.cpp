@@ -89,7 +89,12 @@ public:
             ids_ = std::move(rest.ids);
             rows_ = std::move(rest.rows);
             pos_ = 0;
-            keepRest();
+            // All read ahead and within the budget: kept, and handed out from there.
+            if (keeper_ && keeper_->addAll(rows_, keptRows_)) {
+                keptFrom_ = keeper_->search();
+                std::exchange(keeper_, nullptr)->done();
+            }
+            keeper_.reset();
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -150,12 +155,18 @@ private:
                 throw;
             }
             if (f) {
-                keepRow(*f);
                 current_ = f->GetFID();
+                if (keeper_) {
+                    if (const OGRFeature* kept = keeper_->add(f))
+                        return table_->makeRow(
+                            nullptr, projection_,
+                            std::shared_ptr<const OGRFeature>(keeper_->search(), kept));
+                    keeper_.reset(); // too many to keep
+                }
                 return table_->makeRow(std::move(f), projection_);
             }
             if (keeper_)
-                std::exchange(keeper_, nullptr)->finish();
+                std::exchange(keeper_, nullptr)->done();
             close();
             current_ = -1;
             return nullptr;
@@ -295,35 +306,6 @@ private:
         keptFrom_.reset();
     }
 
-    // Copies a row the open search found for its table's kept searches; a search that
-    // cannot be kept whole keeps nothing (failing to keep never fails the search).
-    void keepRow(const OGRFeature& f) noexcept {
-        if (!keeper_)
-            return;
-        try {
-            if (!keeper_->add(f))
-                keeper_.reset();
-        } catch (...) {
-            keeper_.reset();
-        }
-    }
-
-    // The rest of the rows read at once: kept when they were all read ahead.
-    void keepRest() noexcept {
-        if (!keeper_)
-            return;
-        try {
-            for (const FeaturePtr& f : rows_)
-                if (!f || !keeper_->add(*f)) {
-                    keeper_.reset();
-                    return;
-                }
-            std::exchange(keeper_, nullptr)->finish();
-        } catch (...) {
-            keeper_.reset();
-        }
-    }
-
     // Gives the layer back once the open search ended (a search left part way keeps none
     // of its rows).
     void close() {
@@ -348,7 +330,7 @@ private:
     std::int64_t current_ = -1;
     std::vector<FeaturePtr> pending_;
     std::unique_ptr<SearchRun> open_;   // reading the layer still (a search, until finished)
-    std::unique_ptr<RowKeeper> keeper_; // copying what open_ finds, when it may be kept
+    std::unique_ptr<RowKeeper> keeper_; // taking what open_ finds, when it may be kept
     std::exception_ptr failure_;        // of reading the rest, for the next call
 };
 

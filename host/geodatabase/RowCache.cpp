@@ -150,16 +150,37 @@ std::unique_ptr<RowKeeper> RowKeeper::start(TableObject* table, IHostQueryFilter
 RowKeeper::RowKeeper(std::shared_ptr<KeptSearch> search, TableObject* table)
     : search_(std::move(search)), table_(table) {}
 
-bool RowKeeper::add(const OGRFeature& row) {
-    size_t bytes = rowBytes(row);
+const OGRFeature* RowKeeper::add(FeaturePtr& row) {
+    size_t bytes = rowBytes(*row);
     if (search_->bytes + bytes > rowCacheBudget())
-        return false;
-    search_->rows.emplace_back(row.Clone());
+        return nullptr;
+    search_->rows.emplace_back();
+    search_->rows.back() = std::move(row);
     search_->bytes += bytes;
+    return search_->rows.back().get();
+}
+
+bool RowKeeper::addAll(std::vector<FeaturePtr>& rows, std::vector<const OGRFeature*>& taken) {
+    size_t bytes = search_->bytes;
+    for (const FeaturePtr& row : rows) {
+        if (!row)
+            return false;
+        bytes += rowBytes(*row);
+    }
+    if (bytes > rowCacheBudget())
+        return false;
+    search_->rows.reserve(search_->rows.size() + rows.size());
+    taken.reserve(rows.size());
+    for (FeaturePtr& row : rows) {
+        taken.push_back(row.get());
+        search_->rows.push_back(std::move(row));
+    }
+    search_->bytes = bytes;
+    rows.clear();
     return true;
 }
 
-void RowKeeper::finish() {
+void RowKeeper::done() {
     WorkspaceImpl* ws = table_->ws();
     if (ws->changeCount() == search_->changeCount)
         ws->rowCache().keep(std::move(search_));

@@ -57,7 +57,9 @@ private:
     size_t bytes_ = 0;
 };
 
-// The rows of an open search copied as it reads them, kept once it read its last row.
+// The rows of an open search taken as it reads them (its row objects share them, as those of a
+// served search do), kept once it read its last row. Taking costs no copy, so a search kept
+// and never used again costs only the memory, for a while.
 class RowKeeper {
 public:
     // Null when the search is none to keep: no spatial filter with a rectangle and the
@@ -65,11 +67,15 @@ public:
     static std::unique_ptr<RowKeeper> start(TableObject* table, IHostQueryFilter* filter,
                                             const FilterTests& tests);
     RowKeeper(std::shared_ptr<KeptSearch> search, TableObject* table);
-    // Copies a row the search found; false once the rows outgrow the budget (then nothing
-    // is kept).
-    bool add(const OGRFeature& row);
+    // Takes a row the search found and gives where it is now; null, leaving row as it was,
+    // once the rows would outgrow the budget (the keeper is done with then).
+    const OGRFeature* add(FeaturePtr& row);
+    // Takes all the rows or, when they would outgrow the budget or one is missing, none.
+    bool addAll(std::vector<FeaturePtr>& rows, std::vector<const OGRFeature*>& taken);
+    // What holds the rows taken.
+    const std::shared_ptr<KeptSearch>& search() const { return search_; }
     // The search read its last row: its rows are kept, unless the store changed meanwhile.
-    void finish();
+    void done();
 
 private:
     std::shared_ptr<KeptSearch> search_;
