@@ -251,29 +251,29 @@ TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
 }
 
 // A row handed out is the caller's: changing it, its shape in place included, leaves the
-// kept rows as they were.
+// kept rows as they were, whether the search handing it out was being kept or was served.
 TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
     auto outer = filterOf(box(0, 0, 180, 180));
     auto inner = filterOf(box(0, 0, 100, 100));
-    walk(outer.get());
     auto expected = fresh(inner.get());
-    walk(outer.get());
-    auto change = [&] {
-        auto cursor = cells->search(inner.get(), true);
+    auto change = [&](IHostQueryFilter* filter) {
+        auto cursor = cells->search(filter, true);
         while (auto f = cursor->nextFeature()) {
             f->setValue(cells->findField("PAGE"), Variant("CHANGED"));
             f->setValue(cells->findField("NUM"), Variant(99));
             f->shape().as<IHostTransform>()->move(1000, 1000);
         }
     };
-    EXPECT_TRUE(served(change));
-    std::vector<std::string> got;
-    EXPECT_TRUE(served([&] { got = walk(inner.get()); }));
-    EXPECT_EQ(got, expected);
     auto shape = [&](IHostQueryFilter* f) {
         return cells->search(f, true)->nextFeature()->extent()->xMin();
     };
-    EXPECT_LT(shape(inner.get()), 100);
+    for (bool whileKept : {true, false}) {
+        std::vector<std::string> got;
+        EXPECT_NE(served([&] { change(whileKept ? outer.get() : inner.get()); }), whileKept);
+        EXPECT_TRUE(served([&] { got = walk(inner.get()); }));
+        EXPECT_EQ(got, expected) << whileKept;
+        EXPECT_LT(shape(inner.get()), 100) << whileKept;
+    }
 
     // A served row inserted as a buffer, while another served search is still to be walked:
     // the insert writes a copy, the walk gives the kept rows as they were.
