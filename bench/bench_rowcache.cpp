@@ -4,7 +4,8 @@
 // both drawing the same two classes. Each page is exported to PNG at 150 dpi and to PDF, with
 // the workspace's row cache at its budget and with it off; each run is a child process of its
 // own, so its peak memory is its own. Then one page exported again and again, as a repeat
-// does, and the pages' searches alone (each feature's shape taken as drawing takes it).
+// does, and the pages' searches alone (each feature's shape taken as drawing takes it). Last,
+// pages exported with rows kept are compared with the same pages exported without.
 //
 //   bench_rowcache [--pages N] [--repeat R] [--budget MiB] [--run png|pdf|again|search]
 // (pages per run, default 100; runs of each kind, with and without in turn, default 3; the
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -199,6 +202,28 @@ Result inChild(const char* format, int pages, Work work, size_t budget) {
     return r;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether pages exported with kept rows are byte for byte those exported without.
+bool samePages(int pages, size_t budget) {
+    TownLayout layout;
+    auto png = host::output::createPngExporter();
+    for (int i = 0; i < pages; ++i) {
+        layout.showTile(i * 7 % (kTilesPerSide * kTilesPerSide));
+        std::string kept = layout.folder.file("kept.png"), fresh = layout.folder.file("fresh.png");
+        gdb::detail::setRowCacheBudget(budget);
+        layout.exportTo(png.get(), kept);
+        gdb::detail::setRowCacheBudget(0);
+        layout.exportTo(png.get(), fresh);
+        if (fileBytes(kept) != fileBytes(fresh))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +275,13 @@ int main(int argc, char** argv) {
                         100 * on.cpuMsPerPage / off.cpuMsPerPage, on.served, on.peakKiB / 1024.0,
                         off.peakKiB / 1024.0);
         }
+        // Last, in this process: the children are done.
+        host::output::install();
+        bool same = samePages(std::min(pages, 20), budget);
+        std::printf("pages exported with rows kept and without: %s\n",
+                    same ? "the same" : "DIFFERENT");
+        if (!same)
+            return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_rowcache: %s\n", e.what());
         return 1;

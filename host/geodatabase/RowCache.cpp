@@ -21,6 +21,10 @@ bool inside(const OGREnvelope& inner, const OGREnvelope& outer) {
            inner.MaxY <= outer.MaxY;
 }
 
+bool sameEnvelope(const OGREnvelope& a, const OGREnvelope& b) {
+    return a.MinX == b.MinX && a.MinY == b.MinY && a.MaxX == b.MaxX && a.MaxY == b.MaxY;
+}
+
 bool sameFilter(const KeptSearch& a, const KeptSearch& b) {
     return a.table == b.table && a.schema == b.schema && a.where == b.where &&
            a.subFields == b.subFields;
@@ -40,7 +44,7 @@ std::uint64_t rowCacheServed() {
     return served.load();
 }
 
-RowCache::RowCache() = default;
+RowCache::RowCache(bool storageOrder) : storageOrder_(storageOrder) {}
 RowCache::~RowCache() = default;
 
 std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter* filter,
@@ -53,12 +57,19 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
     wanted.where = filter->whereClause();
     wanted.subFields = filter->subFields();
     // Every row meeting the query within the tolerance meets a rectangle around it too, so
-    // the kept rows hold all a fresh search would find, whatever the relation.
+    // the kept rows hold all a fresh search would find, whatever the relation. They hold them
+    // in the order a fresh search gives when both come in storage order, as a folder's
+    // shapefiles give them. A GeoPackage gives a search by its R-tree in the tree's order,
+    // unless the rectangle covers the whole layer: there the kept rows are only in that order
+    // for a query of the same envelope (the store is asked for the same rectangle).
     const SpatialTest& spatial = *tests.spatial;
+    const OGREnvelope& q = spatial.envelope();
     std::uint64_t count = table->ws()->changeCount();
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
         const KeptSearch& k = **it;
-        if (k.changeCount != count || !sameFilter(k, wanted) || !inside(spatial.envelope(), k.box))
+        if (k.changeCount != count || !sameFilter(k, wanted))
+            continue;
+        if (storageOrder_ ? !inside(q, k.box) : !sameEnvelope(q, k.box))
             continue;
         kept_.splice(kept_.begin(), kept_, it);
         ServedSearch out;
@@ -84,13 +95,14 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
 }
 
 void RowCache::keep(std::shared_ptr<KeptSearch> search) {
-    // A search of the table inside the new one adds nothing; a table keeps its latest two.
+    // A search of the table inside the new one adds nothing, where it is served from the new
+    // one; a table keeps its latest two.
     int sameTable = 0;
     for (auto it = kept_.begin(); it != kept_.end();) {
         const KeptSearch& k = **it;
         bool drop = false;
         if (k.table == search->table) {
-            drop = (sameFilter(k, *search) && inside(k.box, search->box)) ||
+            drop = (storageOrder_ && sameFilter(k, *search) && inside(k.box, search->box)) ||
                    sameTable >= kPerTable - 1;
             if (!drop)
                 ++sameTable;

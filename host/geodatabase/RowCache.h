@@ -1,6 +1,7 @@
 // Library-private: the rows of a table's last spatial searches, kept by its workspace so a
-// later search inside one of them is answered without reading the store again. A page drawn
-// after another asks the same layers for the same extent (an overview) or for one inside it.
+// later search of the same extent, or (in a folder of shapefiles) of one inside, is answered
+// without reading the store again. A page drawn after another asks the same layers for the
+// same extent (an overview, the same page again) or for one inside it.
 #pragma once
 
 #include "host/geodatabase/Table.h"
@@ -37,13 +38,16 @@ struct ServedSearch {
 // seen through it, as they are not through rows a search read ahead.
 class RowCache {
 public:
-    RowCache();
+    // storageOrder: the store gives every spatial search in storage order (so a search inside
+    // a kept one is served in the order a fresh one gives); else only the same envelope is.
+    explicit RowCache(bool storageOrder);
     ~RowCache();
     RowCache(const RowCache&) = delete;
     RowCache& operator=(const RowCache&) = delete;
 
     // The kept rows that pass tests, when a search kept for the table with the same where
-    // clause and sub-fields covers tests' spatial step; nothing otherwise.
+    // clause and sub-fields covers tests' spatial step (has its envelope, without storage
+    // order); nothing otherwise.
     std::optional<ServedSearch> serve(TableObject* table, IHostQueryFilter* filter,
                                       const FilterTests& tests);
     void keep(std::shared_ptr<KeptSearch> search);
@@ -53,6 +57,7 @@ public:
 private:
     void trim();
 
+    bool storageOrder_;
     std::list<std::shared_ptr<KeptSearch>> kept_; // most recently used first
     size_t bytes_ = 0;
 };

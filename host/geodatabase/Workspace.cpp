@@ -62,7 +62,8 @@ void checkName(const std::string& name, const std::string& what) {
 // ---- opening --------------------------------------------------------------------------
 
 WorkspaceImpl::WorkspaceImpl(WorkspaceKind kind, std::string path)
-    : kind_(kind), path_(std::move(path)), rowCache_(std::make_unique<RowCache>()) {}
+    : kind_(kind), path_(std::move(path)),
+      rowCache_(std::make_unique<RowCache>(kind == WorkspaceKind::Folder)) {}
 
 WorkspaceImpl::~WorkspaceImpl() {
     openWorkspaces().erase({int(kind_), path_});

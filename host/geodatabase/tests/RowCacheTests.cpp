@@ -1,6 +1,6 @@
-// Rows kept from a spatial search read to its end answer a later search inside it: exactly
-// the rows, values and order a fresh search gives, never stale after a write, and copies a
-// caller may change freely.
+// Rows kept from a spatial search read to its end answer a later search of the same extent
+// (in a folder also one inside it): exactly the rows, values and order a fresh search gives,
+// never stale after a write, and copies a caller may change freely.
 #include "Fixtures.h"
 
 #include "host/geodatabase/RowCache.h"
@@ -14,8 +14,9 @@ namespace detail = host::geodatabase::detail;
 
 namespace {
 
-// A 5 x 5 field of 20-unit cells 20 apart (cell k at column k % 5, row k / 5), stored in a
-// scrambled order so storage order is not the order of the cells on the ground.
+// A 30 x 30 field of 20-unit cells 20 apart (cell k at column k % 30, row k / 30), stored in
+// a scrambled order: storage order is not the order of the cells on the ground, and a
+// GeoPackage's R-tree holds more than one node, so its order is neither.
 class RowCacheTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override {
@@ -24,9 +25,9 @@ protected:
             "cells", gridFields().get(), nullptr, nullptr, 1, "SHAPE", "");
         auto cursor = cells->insert(true);
         auto buffer = cells->createFeatureBuffer();
-        for (int i = 0; i < 25; ++i) {
-            int k = (i * 7) % 25;
-            double x = (k % 5) * 40.0, y = (k / 5) * 40.0;
+        for (int i = 0; i < kCells; ++i) {
+            int k = (i * 7) % kCells;
+            double x = (k % 30) * 40.0, y = (k / 30) * 40.0;
             insertFeature(cursor.get(), buffer.get(), rect(x, y, x + 20, y + 20).get(),
                           "C" + std::to_string(k), k % 3, k * 0.5);
         }
@@ -84,6 +85,7 @@ protected:
         return cells->search(filter.get(), false)->nextFeature();
     }
 
+    static constexpr int kCells = 900;
     const size_t budget = detail::rowCacheBudget();
     TemporaryFolder dir;
     ComPtr<IHostWorkspace> ws;
@@ -96,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, RowCacheTest, ::testing::Values(Store::GeoPacka
                          [](const auto& info) { return std::string(storeName(info.param)); });
 
 TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
+    enum Served { Never, Always, InAFolder };
     struct Case {
         const char* name;
         ComPtr<IHostGeometry> outer;
@@ -103,24 +106,33 @@ TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
         ComPtr<IHostGeometry> inner;
         std::string innerWhere;
         int relation; // of the inner search
-        bool served;
+        Served served;
     };
     auto env = box;
     const std::vector<Case> cases = {
-        {"the same extent", env(0, 0, 180, 180), "", env(0, 0, 180, 180), "", 1, true},
-        {"an extent inside", env(0, 0, 180, 180), "", env(30, 10, 125, 110), "", 1, true},
-        {"its edge on cells' edges", env(0, 0, 180, 180), "", env(40, 40, 100, 100), "", 1, true},
-        {"touching inside", env(0, 0, 180, 180), "", rect(20, 20, 120, 120), "", 4, true},
+        {"the same extent", env(0, 0, 180, 180), "", env(0, 0, 180, 180), "", 1, Always},
+        {"a triangle of that envelope", env(0, 0, 180, 180), "",
+         fromWkt("POLYGON ((0 0,180 0,0 180,0 0))"), "", 1, Always},
+        {"touching that envelope", env(20, 20, 120, 120), "", rect(20, 20, 120, 120), "", 4,
+         Always},
+        {"the same where clause", env(0, 0, 180, 180), "NUM = 1", env(0, 0, 180, 180), "NUM = 1", 1,
+         Always},
+        {"an extent inside", env(0, 0, 180, 180), "", env(30, 10, 125, 110), "", 1, InAFolder},
+        {"its edges on cells' edges", env(0, 0, 180, 180), "", env(40, 40, 100, 100), "", 1,
+         InAFolder},
         {"a triangle inside", env(0, 0, 180, 180), "",
-         fromWkt("POLYGON ((10 10,170 10,10 170,10 10))"), "", 1, true},
-        {"the same where clause", env(-10, -10, 200, 200), "NUM = 1", env(0, 0, 100, 100),
-         "NUM = 1", 1, true},
-        {"sticking out", env(0, 0, 100, 100), "", env(50, 50, 150, 150), "", 1, false},
-        {"another where clause", env(0, 0, 180, 180), "NUM = 1", env(0, 0, 100, 100), "NUM = 2", 1,
-         false},
-        {"a where clause added", env(0, 0, 180, 180), "", env(0, 0, 100, 100), "NUM = 2", 1, false},
+         fromWkt("POLYGON ((10 10,170 10,10 170,10 10))"), "", 1, InAFolder},
+        {"inside, the same where clause", env(-10, -10, 200, 200), "NUM = 1", env(0, 0, 100, 100),
+         "NUM = 1", 1, InAFolder},
+        // A GeoPackage reads the whole layer in storage order, the part by its R-tree.
+        {"kept from the whole layer", env(-10, -10, 1300, 1300), "", env(300, 200, 700, 900), "", 1,
+         InAFolder},
+        {"sticking out", env(0, 0, 100, 100), "", env(50, 50, 150, 150), "", 1, Never},
+        {"another where clause", env(0, 0, 180, 180), "NUM = 1", env(0, 0, 180, 180), "NUM = 2", 1,
+         Never},
+        {"a where clause added", env(0, 0, 180, 180), "", env(0, 0, 180, 180), "NUM = 2", 1, Never},
         {"kept from a triangle", fromWkt("POLYGON ((-10 -10,400 -10,-10 400,-10 -10))"), "",
-         env(0, 0, 20, 20), "", 1, false},
+         env(0, 0, 20, 20), "", 1, Never},
     };
     for (const Case& c : cases) {
         forget();
@@ -129,7 +141,8 @@ TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
         ASSERT_FALSE(expected.empty()) << c.name;
         walk(filterOf(c.outer, c.outerWhere).get());
         std::vector<std::string> got;
-        EXPECT_EQ(served([&] { got = walk(inner.get()); }), c.served) << c.name;
+        bool wanted = c.served == Always || (c.served == InAFolder && GetParam() == Store::Folder);
+        EXPECT_EQ(served([&] { got = walk(inner.get()); }), wanted) << c.name;
         EXPECT_EQ(got, expected) << c.name;
     }
 }
@@ -137,7 +150,7 @@ TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
 // Only a search read to its end, whole within the budget, is kept.
 TEST_P(RowCacheTest, OnlyWholeSearchesAreKept) {
     auto outer = filterOf(box(0, 0, 180, 180));
-    auto inner = filterOf(box(20, 20, 100, 100));
+    auto inner = filterOf(box(0, 0, 180, 180));
     struct Case {
         const char* name;
         std::function<void()> readOuter;
@@ -151,7 +164,7 @@ TEST_P(RowCacheTest, OnlyWholeSearchesAreKept) {
          [&] {
              auto cursor = cells->search(outer.get(), true);
              EXPECT_TRUE(cursor->nextFeature());
-             EXPECT_EQ(cells->featureCount(nullptr), 25);
+             EXPECT_EQ(cells->featureCount(nullptr), kCells);
              int rest = 0;
              while (cursor->nextFeature())
                  ++rest;
@@ -199,27 +212,27 @@ TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
          }},
         {"a value stored",
          [&] {
-             auto row = byPage("C6");
+             auto row = byPage("C31");
              row->setValue(num, Variant(9));
              row->store();
          }},
         {"a shape moved out",
          [&] {
-             auto row = byPage("C12");
+             auto row = byPage("C32");
              row->setShape(rect(500, 500, 510, 510).get());
              row->store();
          }},
         {"a row deleted",
          [&] {
              edit->startEditing(false);
-             byPage("C7")->deleteRow();
+             byPage("C61")->deleteRow();
          },
          [&] { edit->stopEditing(true); }},
         {"a change discarded",
          [&] {
              // Kept while the session held the change, searched after it was discarded.
              edit->startEditing(false);
-             auto row = byPage("C8");
+             auto row = byPage("C62");
              row->setValue(num, Variant(7));
              row->store();
              walk(filterOf(box(0, 0, 180, 180)).get());
@@ -229,7 +242,7 @@ TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
          [&] {
              edit->startEditing(false);
              edit->startEditOperation();
-             auto row = byPage("C11");
+             auto row = byPage("C31");
              row->setValue(num, Variant(8));
              row->store();
              walk(filterOf(box(0, 0, 180, 180)).get());
@@ -238,7 +251,7 @@ TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
          [&] { edit->stopEditing(true); }},
     };
     auto outer = filterOf(box(0, 0, 180, 180));
-    auto inner = filterOf(box(20, 20, 110, 110));
+    auto inner = filterOf(box(0, 0, 180, 180));
     for (const Case& c : cases) {
         walk(outer.get());
         c.write();
@@ -253,7 +266,7 @@ TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
 // A row handed out is the caller's: changing it, its shape in place included, leaves the
 // kept rows as they were, whether the search handing it out was being kept or was served.
 TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
-    auto outer = filterOf(box(0, 0, 180, 180));
+    auto outer = filterOf(box(0, 0, 100, 100));
     auto inner = filterOf(box(0, 0, 100, 100));
     auto expected = fresh(inner.get());
     auto change = [&](IHostQueryFilter* filter) {
