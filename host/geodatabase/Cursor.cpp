@@ -4,7 +4,7 @@
 // that layer or change the workspace: then it reads the rest at once, and from there keeps
 // the rows it read and hands those out while nothing in the workspace changed. Update
 // cursors, and searches after a change, read each row by id when it is asked for. A spatial
-// search inside one its table kept (RowCache.h) hands out the kept rows instead, each row
+// search that rows its table kept cover (RowCache.h) hands out those rows instead, each row
 // object copying its row before any change.
 #include "host/com/Variant.h"
 #include "host/geodatabase/Row.h"

@@ -59,9 +59,10 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
     // Every row meeting the query within the tolerance meets a rectangle around it too, so
     // the kept rows hold all a fresh search would find, whatever the relation. They hold them
     // in the order a fresh search gives when both come in storage order, as a folder's
-    // shapefiles give them. A GeoPackage gives a search by its R-tree in the tree's order,
-    // unless the rectangle covers the whole layer: there the kept rows are only in that order
-    // for a query of the same envelope (the store is asked for the same rectangle).
+    // shapefiles give them. A GeoPackage gives a search by its R-tree in the tree's order (or
+    // in storage order when the rectangle covers the whole layer), so there kept rows are in
+    // a fresh search's order only for a query of the same envelope: the store would be asked
+    // for the same rectangle again.
     const SpatialTest& spatial = *tests.spatial;
     const OGREnvelope& q = spatial.envelope();
     std::uint64_t count = table->ws()->changeCount();
