@@ -304,3 +304,19 @@ TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
     EXPECT_EQ(walked, expected);
     EXPECT_EQ(fresh(inner.get()).size(), expected.size() + 1);
 }
+
+// A table closed, removed and made again under its name is searched afresh.
+TEST_P(RowCacheTest, ATableMadeAgainIsSearchedAfresh) {
+    auto outer = filterOf(box(0, 0, 180, 180));
+    walk(outer.get());
+    cells = nullptr;
+    auto fws = ws.as<IHostFeatureWorkspace>();
+    fws->deleteDataset("cells");
+    cells = fws->createFeatureClass("cells", gridFields().get(), nullptr, nullptr, 1, "SHAPE", "");
+    insertFeature(cells->insert(false).get(), cells->createFeatureBuffer().get(),
+                  rect(50, 50, 60, 60).get(), "NEW", 4, 0);
+    std::vector<std::string> got;
+    EXPECT_FALSE(served([&] { got = walk(outer.get()); }));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("NEW 4"), std::string::npos);
+}
