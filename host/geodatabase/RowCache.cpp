@@ -15,6 +15,8 @@ std::atomic<size_t> budget{size_t(4) << 20};
 std::atomic<std::uint64_t> served{0};
 
 constexpr int kPerTable = 2;
+// Searches a table remembers: a page draws a layer in a few frames at most.
+constexpr int kAskedPerTable = 4;
 
 bool inside(const OGREnvelope& inner, const OGREnvelope& outer) {
     return inner.MinX >= outer.MinX && inner.MaxX <= outer.MaxX && inner.MinY >= outer.MinY &&
@@ -25,7 +27,7 @@ bool sameEnvelope(const OGREnvelope& a, const OGREnvelope& b) {
     return a.MinX == b.MinX && a.MinY == b.MinY && a.MaxX == b.MaxX && a.MaxY == b.MaxY;
 }
 
-bool sameFilter(const KeptSearch& a, const KeptSearch& b) {
+bool sameFilter(const SearchKey& a, const SearchKey& b) {
     return a.table == b.table && a.schema == b.schema && a.where == b.where &&
            a.subFields == b.subFields;
 }
@@ -73,6 +75,7 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
         if (storageOrder_ ? !inside(q, k.box) : !sameEnvelope(q, k.box))
             continue;
         kept_.splice(kept_.begin(), kept_, it);
+        remember(k);
         ServedSearch out;
         out.from = kept_.front();
         // The index's step of a fresh search, then the filter's own tests.
@@ -93,6 +96,33 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
         return out;
     }
     return std::nullopt;
+}
+
+bool RowCache::askedAgain(const SearchKey& key) {
+    bool again = false;
+    for (const SearchKey& k : asked_)
+        if (sameFilter(k, key) &&
+            (storageOrder_ ? inside(key.box, k.box) : sameEnvelope(key.box, k.box))) {
+            again = true;
+            break;
+        }
+    remember(key);
+    return again;
+}
+
+void RowCache::remember(const SearchKey& key) {
+    int sameTable = 0;
+    for (auto it = asked_.begin(); it != asked_.end();) {
+        bool same = it->table == key.table;
+        if (same && (sameTable >= kAskedPerTable - 1 ||
+                     (sameFilter(*it, key) && sameEnvelope(it->box, key.box)))) {
+            it = asked_.erase(it);
+        } else {
+            sameTable += same;
+            ++it;
+        }
+    }
+    asked_.push_front(key);
 }
 
 void RowCache::keep(std::shared_ptr<KeptSearch> search) {
@@ -143,6 +173,7 @@ void RowCache::forget(const std::string& storedName) {
             ++it;
         }
     }
+    asked_.remove_if([&](const SearchKey& k) { return k.table == key; });
 }
 
 std::unique_ptr<RowKeeper> RowKeeper::start(TableObject* table, IHostQueryFilter* filter,
@@ -157,6 +188,9 @@ std::unique_ptr<RowKeeper> RowKeeper::start(TableObject* table, IHostQueryFilter
     search->subFields = filter->subFields();
     search->box = tests.spatial->envelope();
     search->changeCount = table->ws()->changeCount();
+    // Asked for once, the rows would most likely never be served.
+    if (!table->ws()->rowCache().askedAgain(*search))
+        return nullptr;
     return std::make_unique<RowKeeper>(std::move(search), table);
 }
 

@@ -13,14 +13,18 @@
 
 namespace host::geodatabase::detail {
 
-// What one search read to its end found, copied: the filter it was made with and its rows
-// in the order found.
-struct KeptSearch {
+// What a search asked for: its table and filter.
+struct SearchKey {
     std::string table; // upper-cased stored name
     std::shared_ptr<const Schema> schema;
     std::string where;
     std::string subFields;
     OGREnvelope box; // the query rectangle, in the class's reference
+};
+
+// What one search read to its end found, copied: the filter it was made with and its rows
+// in the order found.
+struct KeptSearch : SearchKey {
     std::uint64_t changeCount = 0;
     std::vector<FeaturePtr> rows;
     size_t bytes = 0;
@@ -34,7 +38,10 @@ struct ServedSearch {
 };
 
 // One per workspace. Up to two searches a table, within a budget for the whole workspace,
-// the most recently used kept longest. Rows written by another process meanwhile are not
+// the most recently used kept longest. Only a search asked for again has its rows kept: the
+// keys of a table's last few searches are remembered without rows, so a frame that shows
+// the same extent on every page is served from its third page on, and one that moves from
+// page to page keeps nothing. Rows written by another process meanwhile are not
 // seen through it, as they are not through rows a search read ahead.
 class RowCache {
 public:
@@ -50,16 +57,22 @@ public:
     // order); nothing otherwise.
     std::optional<ServedSearch> serve(TableObject* table, IHostQueryFilter* filter,
                                       const FilterTests& tests);
+    // Remembers the search asked for and tells whether it repeats a remembered one (the same
+    // envelope or, with storage order, one inside it): only then are its rows worth keeping.
+    bool askedAgain(const SearchKey& key);
     void keep(std::shared_ptr<KeptSearch> search);
+    // Drops the kept rows; what was asked for is still remembered.
     void clear();
     void forget(const std::string& storedName);
 
 private:
     void trim();
+    void remember(const SearchKey& key);
 
     bool storageOrder_;
     std::list<std::shared_ptr<KeptSearch>> kept_; // most recently used first
     size_t bytes_ = 0;
+    std::list<SearchKey> asked_; // most recent first
 };
 
 // The rows of an open search taken as it reads them (its row objects share them, as those of a
@@ -68,7 +81,7 @@ private:
 class RowKeeper {
 public:
     // Null when the search is none to keep: no spatial filter with a rectangle and the
-    // intersects relation, or no budget.
+    // intersects relation, no budget, or not asked for before (it is remembered then).
     static std::unique_ptr<RowKeeper> start(TableObject* table, IHostQueryFilter* filter,
                                             const FilterTests& tests);
     RowKeeper(std::shared_ptr<KeptSearch> search, TableObject* table);

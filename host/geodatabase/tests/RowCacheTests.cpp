@@ -1,11 +1,12 @@
-// Rows kept from a spatial search read to its end answer a later search of the same extent
-// (in a folder also one inside it): exactly the rows, values and order a fresh search gives,
-// never stale after a write, and copies a caller may change freely.
+// Rows kept from a spatial search asked for again and read to its end answer a later search of
+// the same extent (in a folder also one inside it): exactly the rows, values and order a fresh
+// search gives, never stale after a write, and copies a caller may change freely.
 #include "Fixtures.h"
 
 #include "host/geodatabase/RowCache.h"
 
 #include <functional>
+#include <map>
 
 using namespace gdbtest;
 using host::geodatabase::createSpatialFilter;
@@ -67,11 +68,22 @@ protected:
         detail::setRowCacheBudget(budget);
         return out;
     }
-    // Drops what the workspace keeps.
-    void forget() {
+    // Drops what the workspace keeps (a change does).
+    void change() {
         auto edit = ws.as<IHostWorkspaceEdit>();
         edit->startEditing(false);
         edit->stopEditing(false);
+    }
+    // Drops what the workspace keeps and remembers of the table's searches.
+    void forget() {
+        change();
+        cells = nullptr;
+        cells = ws.as<IHostFeatureWorkspace>()->openFeatureClass("cells");
+    }
+    // Asked for a second time, so the search is kept.
+    void walkTwice(IHostQueryFilter* filter) {
+        walk(filter);
+        walk(filter);
     }
     // Whether the search was answered from kept rows.
     bool served(const std::function<void()>& search) {
@@ -139,7 +151,7 @@ TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
         auto inner = filterOf(c.inner, c.innerWhere, c.relation);
         auto expected = fresh(inner.get());
         ASSERT_FALSE(expected.empty()) << c.name;
-        walk(filterOf(c.outer, c.outerWhere).get());
+        walkTwice(filterOf(c.outer, c.outerWhere).get());
         std::vector<std::string> got;
         bool wanted = c.served == Always || (c.served == InAFolder && GetParam() == Store::Folder);
         EXPECT_EQ(served([&] { got = walk(inner.get()); }), wanted) << c.name;
@@ -147,7 +159,67 @@ TEST_P(RowCacheTest, SearchesInsideAKeptOneGiveWhatAFreshSearchGives) {
     }
 }
 
-// Only a search read to its end, whole within the budget, is kept.
+// A search's rows are kept only when it was asked for before (with the same where clause and
+// sub-fields, of the same envelope or, in a folder, one around it) among the table's last four
+// searches, and served from the next one on.
+TEST_P(RowCacheTest, SearchesAskedForAgainAreKept) {
+    auto at = [](ComPtr<IHostGeometry> g, const std::string& where = "",
+                 const std::string& subFields = "") {
+        auto f = filterOf(g, where);
+        if (!subFields.empty())
+            f->setSubFields(subFields);
+        return f;
+    };
+    // Disjoint squares A to E, a inside A; Aw and As are A with a where clause, sub-fields.
+    const std::map<std::string, ComPtr<IHostQueryFilter>> searches = {
+        {"A", at(box(0, 0, 180, 180))},        {"B", at(box(400, 0, 580, 180))},
+        {"C", at(box(0, 400, 180, 580))},      {"D", at(box(400, 400, 580, 580))},
+        {"E", at(box(800, 800, 980, 980))},    {"a", at(box(20, 20, 100, 100))},
+        {"Aw", at(box(0, 0, 180, 180), "NUM = 1")},
+        {"As", at(box(0, 0, 180, 180), "", "PAGE,NUM")},
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps; // searches, or W: a change
+        std::string served;             // per step: + served, - searched afresh, . a change
+        std::string servedInAFolder = "";
+    };
+    const std::vector<Case> cases = {
+        {"asked for once, twice, three times", {"A", "A", "A", "A"}, "--++"},
+        {"an overview and a detail moving each page",
+         {"A", "B", "A", "C", "A", "D", "A", "E", "A"}, "----+-+-+"},
+        {"a detail moving each page", {"A", "B", "C", "D", "E"}, "-----"},
+        {"another where clause", {"A", "Aw", "Aw", "Aw"}, "---+"},
+        {"other sub-fields", {"A", "As", "As", "As"}, "---+"},
+        {"inside one asked for", {"A", "a", "a"}, "---", "--+"},
+        {"around one asked for", {"a", "A", "A"}, "---"},
+        {"kept afresh after a change", {"A", "A", "W", "A", "A"}, "--.-+"},
+        {"asked for among three others", {"A", "B", "C", "D", "A", "A"}, "-----+"},
+        {"forgotten after four others", {"A", "B", "C", "D", "E", "A", "A"}, "-------"},
+        {"remembered while served", {"A", "A", "B", "C", "A", "D", "E", "W", "A", "A"},
+         "----+--.-+"},
+    };
+    for (const Case& c : cases) {
+        forget();
+        const std::string& want = GetParam() == Store::Folder && !c.servedInAFolder.empty()
+                                      ? c.servedInAFolder
+                                      : c.served;
+        ASSERT_EQ(want.size(), c.steps.size()) << c.name;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            if (c.steps[i] == "W") {
+                change();
+                continue;
+            }
+            IHostQueryFilter* filter = searches.at(c.steps[i]).get();
+            auto expected = fresh(filter);
+            std::vector<std::string> got;
+            EXPECT_EQ(served([&] { got = walk(filter); }), want[i] == '+') << c.name << " " << i;
+            EXPECT_EQ(got, expected) << c.name << " " << i;
+        }
+    }
+}
+
+// Only a search asked for before, read to its end, whole within the budget, is kept.
 TEST_P(RowCacheTest, OnlyWholeSearchesAreKept) {
     auto outer = filterOf(box(0, 0, 180, 180));
     auto inner = filterOf(box(0, 0, 180, 180));
@@ -182,6 +254,7 @@ TEST_P(RowCacheTest, OnlyWholeSearchesAreKept) {
     auto expected = fresh(inner.get());
     for (const Case& c : cases) {
         forget();
+        walk(outer.get());
         c.readOuter();
         std::vector<std::string> got;
         EXPECT_EQ(served([&] { got = walk(inner.get()); }), c.served) << c.name;
@@ -253,7 +326,8 @@ TEST_P(RowCacheTest, WritesBetweenSearchesAreSeen) {
     auto outer = filterOf(box(0, 0, 180, 180));
     auto inner = filterOf(box(0, 0, 180, 180));
     for (const Case& c : cases) {
-        walk(outer.get());
+        walkTwice(outer.get());
+        ASSERT_TRUE(served([&] { walk(outer.get()); })) << c.name;
         c.write();
         std::vector<std::string> got;
         EXPECT_FALSE(served([&] { got = walk(inner.get()); })) << c.name;
@@ -280,6 +354,7 @@ TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
     auto shape = [&](IHostQueryFilter* f) {
         return cells->search(f, true)->nextFeature()->extent()->xMin();
     };
+    walk(outer.get());
     for (bool whileKept : {true, false}) {
         std::vector<std::string> got;
         EXPECT_NE(served([&] { change(whileKept ? outer.get() : inner.get()); }), whileKept);
@@ -308,7 +383,8 @@ TEST_P(RowCacheTest, HandedOutRowsAreCopies) {
 // A table closed, removed and made again under its name is searched afresh.
 TEST_P(RowCacheTest, ATableMadeAgainIsSearchedAfresh) {
     auto outer = filterOf(box(0, 0, 180, 180));
-    walk(outer.get());
+    walkTwice(outer.get());
+    ASSERT_TRUE(served([&] { walk(outer.get()); }));
     cells = nullptr;
     auto fws = ws.as<IHostFeatureWorkspace>();
     fws->deleteDataset("cells");
