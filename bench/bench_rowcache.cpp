@@ -4,10 +4,12 @@
 // both drawing the same two classes. Each page is exported to PNG at 150 dpi and to PDF, with
 // the workspace's row cache at its budget and with it off; each run is a child process of its
 // own, so its peak memory is its own. Then one page exported again and again, as a repeat
-// does, and the pages' searches alone (each feature's shape taken as drawing takes it). Last,
-// pages exported with rows kept are compared with the same pages exported without.
+// does, the pages' searches alone (each feature's shape taken as drawing takes it), and pages
+// to PNG without the overview frame (every search a new extent). Last, pages exported with
+// rows kept are compared with the same pages exported without.
 //
-//   bench_rowcache [--pages N] [--repeat R] [--budget MiB] [--run png|pdf|again|search]
+//   bench_rowcache [--pages N] [--repeat R] [--budget MiB]
+//                  [--run png|pdf|again|search|detail]
 // (pages per run, default 100; runs of each kind, with and without in turn, default 3; the
 // cache's budget, default the workspace's own; one kind of run only)
 // Printed per page: the fastest run's milliseconds and the drawing thread's CPU time (the
@@ -59,7 +61,7 @@ struct TownLayout {
     ComPtr<IHostDocument> doc;
     ComPtr<IHostDataFrame> detail;
 
-    TownLayout() {
+    explicit TownLayout(bool withOverview = true) {
         builder.setSpatialReference(geo::spatialReferenceFromEpsg(32633));
         doc = builder.document();
         doc->pageLayout()->page()->putCustomSize(11.69, 8.27);
@@ -77,6 +79,8 @@ struct TownLayout {
                                   {{"Name", gdb::FieldTypeString, 16}}, parcels);
         auto s = builder.addLayer(detail, "town", "Streets", gdb::GeometryTypePolyline,
                                   {{"Name", gdb::FieldTypeString, 24}}, streets);
+        if (!withOverview)
+            return;
         auto overview = builder.addFrame("Overview", host::carto::Box{8.8, 4.8, 11.4, 7.8});
         for (auto& layer : {p, s}) {
             auto shown = host::carto::HostFeatureLayer::create();
@@ -139,8 +143,8 @@ struct Result {
 };
 
 // One run: pages exported or searched in turn (or one page pages times), per page.
-Result run(const char* format, int pages, Work work) {
-    TownLayout layout;
+Result run(const char* format, int pages, Work work, bool withOverview) {
+    TownLayout layout(withOverview);
     auto exporter = std::strcmp(format, "png") == 0 ? host::output::createPngExporter()
                                                     : host::output::createPdfExporter();
     std::string path = layout.folder.file(std::string("page.") + format);
@@ -166,7 +170,7 @@ Result run(const char* format, int pages, Work work) {
 }
 
 // Runs the export in a child process with the cache at budget bytes (0: off).
-Result inChild(const char* format, int pages, Work work, size_t budget) {
+Result inChild(const char* format, int pages, Work work, bool withOverview, size_t budget) {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("no pipe");
@@ -180,7 +184,7 @@ Result inChild(const char* format, int pages, Work work, size_t budget) {
             host::output::install();
             gdb::detail::setRowCacheBudget(budget);
             auto before = gdb::detail::rowCacheServed();
-            r = run(format, pages, work);
+            r = run(format, pages, work, withOverview);
             r.served = gdb::detail::rowCacheServed() - before;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench_rowcache: %s\n", e.what());
@@ -248,18 +252,20 @@ int main(int argc, char** argv) {
             const char* name;
             const char* format;
             Work work;
+            bool withOverview = true;
         };
         for (const Run& run : {Run{"png", "PNG pages", "png", Work::Export},
                                Run{"pdf", "PDF pages", "pdf", Work::Export},
                                Run{"again", "PNG one page again", "png", Work::ExportOnePage},
-                               Run{"search", "searches only", "png", Work::Search}}) {
+                               Run{"search", "searches only", "png", Work::Search},
+                               Run{"detail", "PNG detail only", "png", Work::Export, false}}) {
             if (!only.empty() && only != run.key)
                 continue;
             // Other work on the machine only slows a run down: the fastest of each counts.
             Result off, on;
             for (int i = 0; i < repeat; ++i)
                 for (auto [result, bytes] : {std::pair{&off, size_t(0)}, std::pair{&on, budget}}) {
-                    Result r = inChild(run.format, pages, run.work, bytes);
+                    Result r = inChild(run.format, pages, run.work, run.withOverview, bytes);
                     if (i == 0 || r.msPerPage < result->msPerPage)
                         result->msPerPage = r.msPerPage;
                     if (i == 0 || r.cpuMsPerPage < result->cpuMsPerPage)
