@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
         else if (a == "--serial")
             serial = std::atoi(argv[i + 1]) != 0;
         else if (a == "--row-cache")
-            host::geodatabase::detail::setRowCacheBudget(std::size_t(std::atol(argv[i + 1]))
-                                                         << 20);
+            host::geodatabase::detail::setRowCacheBudget(std::size_t(std::atol(argv[i + 1])) << 20);
     }
     bool png = format == "png";
     try {

@@ -1,7 +1,7 @@
-// Library-private: the rows of a table's last spatial searches, kept by its workspace so a
-// later search of the same extent, or (in a folder of shapefiles) of one inside, is answered
-// without reading the store again. A page drawn after another asks the same layers for the
-// same extent (an overview, the same page again) or for one inside it.
+// Library-private: the rows of a table's last spatial searches asked for again, kept by its
+// workspace so a later search of the same extent, or (in a folder of shapefiles) of one inside,
+// is answered without reading the store again. A page drawn after another asks the same layers
+// for the same extent (an overview, the same page again) or for one inside it.
 #pragma once
 
 #include "host/geodatabase/Table.h"

@@ -172,9 +172,12 @@ TEST_P(RowCacheTest, SearchesAskedForAgainAreKept) {
     };
     // Disjoint squares A to E, a inside A; Aw and As are A with a where clause, sub-fields.
     const std::map<std::string, ComPtr<IHostQueryFilter>> searches = {
-        {"A", at(box(0, 0, 180, 180))},        {"B", at(box(400, 0, 580, 180))},
-        {"C", at(box(0, 400, 180, 580))},      {"D", at(box(400, 400, 580, 580))},
-        {"E", at(box(800, 800, 980, 980))},    {"a", at(box(20, 20, 100, 100))},
+        {"A", at(box(0, 0, 180, 180))},
+        {"B", at(box(400, 0, 580, 180))},
+        {"C", at(box(0, 400, 180, 580))},
+        {"D", at(box(400, 400, 580, 580))},
+        {"E", at(box(800, 800, 980, 980))},
+        {"a", at(box(20, 20, 100, 100))},
         {"Aw", at(box(0, 0, 180, 180), "NUM = 1")},
         {"As", at(box(0, 0, 180, 180), "", "PAGE,NUM")},
     };
@@ -187,7 +190,8 @@ TEST_P(RowCacheTest, SearchesAskedForAgainAreKept) {
     const std::vector<Case> cases = {
         {"asked for once, twice, three times", {"A", "A", "A", "A"}, "--++"},
         {"an overview and a detail moving each page",
-         {"A", "B", "A", "C", "A", "D", "A", "E", "A"}, "----+-+-+"},
+         {"A", "B", "A", "C", "A", "D", "A", "E", "A"},
+         "----+-+-+"},
         {"a detail moving each page", {"A", "B", "C", "D", "E"}, "-----"},
         {"another where clause", {"A", "Aw", "Aw", "Aw"}, "---+"},
         {"other sub-fields", {"A", "As", "As", "As"}, "---+"},
@@ -196,7 +200,8 @@ TEST_P(RowCacheTest, SearchesAskedForAgainAreKept) {
         {"kept afresh after a change", {"A", "A", "W", "A", "A"}, "--.-+"},
         {"asked for among three others", {"A", "B", "C", "D", "A", "A"}, "-----+"},
         {"forgotten after four others", {"A", "B", "C", "D", "E", "A", "A"}, "-------"},
-        {"remembered while served", {"A", "A", "B", "C", "A", "D", "E", "W", "A", "A"},
+        {"remembered while served",
+         {"A", "A", "B", "C", "A", "D", "E", "W", "A", "A"},
          "----+--.-+"},
     };
     for (const Case& c : cases) {
