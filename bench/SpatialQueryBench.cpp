@@ -5,6 +5,7 @@
 #include "BenchData.h"
 
 #include "host/com/Variant.h"
+#include "host/geodatabase/RowCache.h"
 
 #include <cmath>
 #include <cstdio>
@@ -79,6 +80,8 @@ Result measure(IHostFeatureClass* fc, int count, int tiles) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The store's own query is measured, not rows kept from the same query a moment before.
+    host::geodatabase::detail::setRowCacheBudget(0);
     std::vector<int> sizes = {10000, 100000, 1000000};
     if (argc > 1 && std::string(argv[1]) == "--quick")
         sizes = {10000, 100000};

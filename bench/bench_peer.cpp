@@ -7,14 +7,15 @@
 // in PAGE_NO order, the frame fitted to each tile plus a 10 % margin.
 //
 //   bench_peer GPKG OUTDIR --format png|pdf [--dpi 150] [--limit K] [--serial 1]
-//                [--window W] [--mib M]
+//                [--window W] [--mib M] [--row-cache MiB]
 // Prints, as the peer's script does, "<fmt>: pages=N export_s=S pages_per_s=P ..." where
 // export_s is the export loop alone (DrawPage, drawing, encoding, writing every file), then
 // the resident memory at page 1,000 and at the end, and the peak until the last page was
 // written (the process's exit, which /usr/bin/time also counts, comes after it).
 // --serial 1 writes each page before drawing the next, on the calling thread (the pool
 // still encodes PNG strips); --window W lets at most W pages wait or be written at a time,
-// --mib M at most M MiB of raster pixels.
+// --mib M at most M MiB of raster pixels; --row-cache sets the workspace's budget for kept
+// rows (0 keeps none).
 #include "BenchModel.h"
 #include "Kolt_Back_End/IOruMapPage.h"
 #include "Kolt_Back_End/IOruMapSeries.h"
@@ -29,6 +30,7 @@
 #include "host/output/PagePipeline.h"
 using host::ComPtr;
 #include "host/geodatabase/Geodatabase.h"
+#include "host/geodatabase/RowCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,7 +114,7 @@ struct IndexTile {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_peer GPKG OUTDIR --format png|pdf [--dpi 150] "
-                             "[--limit K] [--serial 1]\n");
+                             "[--limit K] [--serial 1] [--row-cache MiB]\n");
         return 2;
     }
     std::string gpkg = argv[1], out = argv[2], format = "png";
@@ -135,6 +137,8 @@ int main(int argc, char** argv) {
             bytes = std::size_t(std::atol(argv[i + 1])) << 20;
         else if (a == "--serial")
             serial = std::atoi(argv[i + 1]) != 0;
+        else if (a == "--row-cache")
+            host::geodatabase::detail::setRowCacheBudget(std::size_t(std::atol(argv[i + 1])) << 20);
     }
     bool png = format == "png";
     try {

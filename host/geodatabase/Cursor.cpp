@@ -3,9 +3,12 @@
 // as it advances (a caller wanting the first pays for one) until anything else would use
 // that layer or change the workspace: then it reads the rest at once, and from there keeps
 // the rows it read and hands those out while nothing in the workspace changed. Update
-// cursors, and searches after a change, read each row by id when it is asked for.
+// cursors, and searches after a change, read each row by id when it is asked for. A spatial
+// search that rows its table kept cover (RowCache.h) hands out those rows instead, each row
+// object copying its row before any change.
 #include "host/com/Variant.h"
 #include "host/geodatabase/Row.h"
+#include "host/geodatabase/RowCache.h"
 #include "host/geometry/Geometry.h"
 
 #include <ogrsf_frmts.h>
@@ -40,9 +43,17 @@ public:
             table_->ws()->addInsertCursor(this);
             return;
         }
-        changeCount_ = table_->ws()->changeCount();
+        changeCount_ = table_->ws()->rowChangeCount();
         if (mode_ == CursorSearch && !only) {
+            FilterTests tests = filterTests(table_.get(), filter);
+            if (auto served = table_->ws()->rowCache().serve(table_.get(), filter, tests)) {
+                ids_ = std::move(served->ids);
+                keptRows_ = std::move(served->rows);
+                keptFrom_ = std::move(served->from);
+                return;
+            }
             open_ = std::make_unique<SearchRun>(table_.get(), filter, true);
+            keeper_ = RowKeeper::start(table_.get(), filter, tests);
             table_->ws()->addOpenSearch(this);
             return;
         }
@@ -78,6 +89,12 @@ public:
             ids_ = std::move(rest.ids);
             rows_ = std::move(rest.rows);
             pos_ = 0;
+            // All read ahead and within the budget: kept, and handed out from there.
+            if (keeper_ && keeper_->addAll(rows_, keptRows_)) {
+                keptFrom_ = keeper_->search();
+                std::exchange(keeper_, nullptr)->done();
+            }
+            keeper_.reset();
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -139,21 +156,38 @@ private:
             }
             if (f) {
                 current_ = f->GetFID();
+                if (keeper_) {
+                    if (const OGRFeature* kept = keeper_->add(f))
+                        return table_->makeRow(
+                            nullptr, projection_,
+                            std::shared_ptr<const OGRFeature>(keeper_->search(), kept));
+                    keeper_.reset(); // too many to keep
+                }
                 return table_->makeRow(std::move(f), projection_);
             }
+            if (keeper_)
+                std::exchange(keeper_, nullptr)->done();
             close();
             current_ = -1;
             return nullptr;
         }
-        // A row read ahead may be out of date once anything changed since the snapshot.
-        if (!rows_.empty() && table_->ws()->changeCount() != changeCount_)
-            rows_.clear();
+        // A row read ahead or kept may be out of date once a stored row changed since the
+        // snapshot.
+        if ((!rows_.empty() || !keptRows_.empty()) &&
+            table_->ws()->rowChangeCount() != changeCount_)
+            dropRows();
         while (pos_ < ids_.size()) {
             size_t i = pos_++;
             std::int64_t id = ids_[i];
             FeaturePtr f;
-            if (i < rows_.size())
+            if (i < rows_.size()) {
                 f = std::move(rows_[i]);
+            } else if (i < keptRows_.size()) {
+                // The row object reads the kept row and copies it before any change.
+                current_ = id;
+                return table_->makeRow(nullptr, projection_,
+                                       std::shared_ptr<const OGRFeature>(keptFrom_, keptRows_[i]));
+            }
             if (!f) {
                 clearGdalError();
                 f.reset(table_->layer()->GetFeature(id));
@@ -163,7 +197,7 @@ private:
             current_ = id;
             return table_->makeRow(std::move(f), projection_);
         }
-        rows_.clear();
+        dropRows();
         clearGdalError();
         current_ = -1;
         return nullptr;
@@ -266,8 +300,16 @@ private:
         current_ = -1;
     }
 
-    // Gives the layer back once the open search ended.
+    void dropRows() {
+        rows_.clear();
+        keptRows_.clear();
+        keptFrom_.reset();
+    }
+
+    // Gives the layer back once the open search ended (a search left part way keeps none
+    // of its rows).
     void close() {
+        keeper_.reset();
         if (!open_)
             return;
         open_.reset();
@@ -280,12 +322,16 @@ private:
     std::shared_ptr<const std::vector<int>> projection_;
     std::vector<std::int64_t> ids_;
     std::vector<FeaturePtr> rows_; // read ahead, beside ids_ (or empty)
+    // Or rows of a kept search (held by keptFrom_), beside ids_.
+    std::vector<const OGRFeature*> keptRows_;
+    std::shared_ptr<const KeptSearch> keptFrom_;
     std::uint64_t changeCount_ = 0;
     size_t pos_ = 0;
     std::int64_t current_ = -1;
     std::vector<FeaturePtr> pending_;
-    std::unique_ptr<SearchRun> open_; // reading the layer still (a search, until finished)
-    std::exception_ptr failure_;      // of reading the rest, for the next call
+    std::unique_ptr<SearchRun> open_;   // reading the layer still (a search, until finished)
+    std::unique_ptr<RowKeeper> keeper_; // taking what open_ finds, when it may be kept
+    std::exception_ptr failure_;        // of reading the rest, for the next call
 };
 
 } // namespace

@@ -121,8 +121,23 @@ WhereValue whereValue(const OGRFeature& f, const Schema::Column& c) {
 // ---- RowCore ------------------------------------------------------------------------
 
 RowCore::RowCore(ComPtr<TableObject> table, FeaturePtr f, bool stored,
-                 std::shared_ptr<const RowView> view)
-    : table_(std::move(table)), feature_(std::move(f)), stored_(stored), view_(std::move(view)) {}
+                 std::shared_ptr<const RowView> view, std::shared_ptr<const OGRFeature> shared)
+    : table_(std::move(table)), feature_(std::move(f)), shared_(std::move(shared)), stored_(stored),
+      view_(std::move(view)) {}
+
+const OGRFeature& RowCore::feature() const {
+    if (feature_)
+        return *feature_;
+    return *shared_;
+}
+
+OGRFeature& RowCore::ownFeature() {
+    if (!feature_) {
+        feature_.reset(shared_->Clone());
+        shared_.reset();
+    }
+    return *feature_;
+}
 
 RowCore::~RowCore() = default;
 
@@ -149,7 +164,7 @@ Variant RowCore::rowValue(std::int32_t index) const {
         auto g = rowShape();
         return g ? Variant(g) : Variant::null();
     }
-    return readValue(*feature_, c);
+    return readValue(feature(), c);
 }
 
 void RowCore::setRowValue(std::int32_t index, const Variant& v) {
@@ -170,19 +185,19 @@ void RowCore::setRowValue(std::int32_t index, const Variant& v) {
         return;
     }
     case Schema::Source::Attribute:
-        writeValue(*feature_, c, v);
+        writeValue(ownFeature(), c, v);
         return;
     }
 }
 
 std::int32_t RowCore::rowOid() const {
-    return feature_->GetFID() == OGRNullFID ? -1 : std::int32_t(feature_->GetFID());
+    return feature().GetFID() == OGRNullFID ? -1 : std::int32_t(feature().GetFID());
 }
 
 ComPtr<IHostGeometry> RowCore::rowShape() const {
     if (!shapeLoaded_) {
         shapeLoaded_ = true;
-        shape_ = fromOgr(feature_->GetGeometryRef(), table_->schema()->reference.get());
+        shape_ = fromOgr(feature().GetGeometryRef(), table_->schema()->reference.get());
     }
     shapeOut_ = true; // the caller may change it in place before storing
     return shape_;
@@ -190,7 +205,7 @@ ComPtr<IHostGeometry> RowCore::rowShape() const {
 
 void RowCore::setRowShape(IHostGeometry* g) {
     // Converted at once: the row keeps its own copy in the store's form.
-    feature_->SetGeometryDirectly(g && !g->isEmpty() ? toOgr(g).release() : nullptr);
+    ownFeature().SetGeometryDirectly(g && !g->isEmpty() ? toOgr(g).release() : nullptr);
     shape_ = nullptr;
     shapeLoaded_ = false;
     shapeOut_ = false;
@@ -203,12 +218,12 @@ ComPtr<IHostGeometry> RowCore::rowShapeCopy() const {
 
 FeaturePtr RowCore::featureForWrite(OGRFeatureDefn* defn) const {
     FeaturePtr out;
-    if (feature_->GetDefnRef() == defn) {
-        out.reset(feature_->Clone());
+    if (feature().GetDefnRef() == defn) {
+        out.reset(feature().Clone());
     } else {
         out.reset(OGRFeature::CreateFeature(defn));
-        out->SetFrom(feature_.get(), TRUE);
-        out->SetFID(feature_->GetFID());
+        out->SetFrom(&feature(), TRUE);
+        out->SetFID(feature().GetFID());
     }
     if (shapeOut_ && table_->isFeatureClass())
         out->SetGeometryDirectly(shape_ && !shape_->isEmpty() ? toOgr(shape_.get()).release()
@@ -217,9 +232,9 @@ FeaturePtr RowCore::featureForWrite(OGRFeatureDefn* defn) const {
 }
 
 OGRFeature* RowCore::writableFeature(OGRFeatureDefn* defn) {
-    if (feature_->GetDefnRef() != defn || (shapeOut_ && table_->isFeatureClass()))
+    if (feature().GetDefnRef() != defn || (shapeOut_ && table_->isFeatureClass()))
         return nullptr;
-    return feature_.get();
+    return &ownFeature();
 }
 
 void RowCore::storeRow() {
@@ -244,13 +259,13 @@ void RowCore::deleteStoredRow() {
     auto* ws = table_->ws();
     ws->beforeWrite(table_->storedName(), WriteKind::Delete);
     clearGdalError();
-    if (table_->layer()->DeleteFeature(feature_->GetFID()) != OGRERR_NONE)
+    if (table_->layer()->DeleteFeature(feature().GetFID()) != OGRERR_NONE)
         failGdal("HostRow", "Could not delete row " + std::to_string(rowOid()) + " of " +
                                 table_->storedName());
 }
 
 std::vector<std::uint8_t> RowCore::rowShapeWkb() const {
-    const OGRGeometry* g = feature_->GetGeometryRef();
+    const OGRGeometry* g = feature().GetGeometryRef();
     // A shape handed out may have been changed in place; curves are left to shape().
     if (shapeOut_ || !g || g->IsEmpty() || g->hasCurveGeometry())
         return {};
@@ -300,17 +315,18 @@ public:
 } // namespace
 
 ComPtr<IUnknown> makeRowObject(ComPtr<TableObject> table, FeaturePtr f, bool stored,
-                               std::shared_ptr<const RowView> view) {
+                               std::shared_ptr<const RowView> view,
+                               std::shared_ptr<const OGRFeature> shared) {
     bool feature = table->isFeatureClass() && !view;
     if (stored && feature) {
         auto r = host::com::makeObject<
             RowObject<IHostFeature, IHostFeatureBuffer, IHostFeatureShapeWkb>>(
-            std::move(table), std::move(f), true, std::move(view));
+            std::move(table), std::move(f), true, std::move(view), std::move(shared));
         return ComPtr<IUnknown>(static_cast<IHostFeature*>(r.get()));
     }
     if (stored) {
         auto r = host::com::makeObject<RowObject<IHostRow>>(std::move(table), std::move(f), true,
-                                                            std::move(view));
+                                                            std::move(view), std::move(shared));
         return ComPtr<IUnknown>(static_cast<IHostRow*>(r.get()));
     }
     if (feature) {
@@ -328,7 +344,8 @@ RowCore* rowCoreOf(IUnknown* p) {
 }
 
 ComPtr<IUnknown> TableObject::makeRow(FeaturePtr f,
-                                      std::shared_ptr<const std::vector<int>> projection) {
+                                      std::shared_ptr<const std::vector<int>> projection,
+                                      std::shared_ptr<const OGRFeature> shared) {
     std::shared_ptr<const RowView> view;
     if (projection) {
         auto v = std::make_shared<RowView>();
@@ -340,7 +357,8 @@ ComPtr<IUnknown> TableObject::makeRow(FeaturePtr f,
         v->fields = fields;
         view = v;
     }
-    return makeRowObject(ComPtr<TableObject>(this), std::move(f), true, std::move(view));
+    return makeRowObject(ComPtr<TableObject>(this), std::move(f), true, std::move(view),
+                         std::move(shared));
 }
 
 ComPtr<IUnknown> TableObject::makeBuffer() {

@@ -13,8 +13,11 @@ struct RowView {
 
 class RowCore {
 public:
+    // shared: instead of f, a stored row others read too (rows a table kept), copied on the
+    // first change so no one else sees it.
     RowCore(ComPtr<TableObject> table, FeaturePtr f, bool stored,
-            std::shared_ptr<const RowView> view);
+            std::shared_ptr<const RowView> view,
+            std::shared_ptr<const OGRFeature> shared = nullptr);
     virtual ~RowCore();
 
     TableObject* tableObject() const { return table_.get(); }
@@ -39,9 +42,12 @@ protected:
 
 private:
     int column(std::int32_t index) const;
+    const OGRFeature& feature() const;
+    OGRFeature& ownFeature();
 
     ComPtr<TableObject> table_;
     FeaturePtr feature_;
+    std::shared_ptr<const OGRFeature> shared_; // while feature_ is null
     bool stored_;
     std::shared_ptr<const RowView> view_;
     mutable ComPtr<IHostGeometry> shape_;
@@ -50,7 +56,8 @@ private:
 };
 
 ComPtr<IUnknown> makeRowObject(ComPtr<TableObject> table, FeaturePtr f, bool stored,
-                               std::shared_ptr<const RowView> view);
+                               std::shared_ptr<const RowView> view,
+                               std::shared_ptr<const OGRFeature> shared = nullptr);
 // Our own row or buffer behind an interface pointer, or null for someone else's.
 RowCore* rowCoreOf(IUnknown* p);
 

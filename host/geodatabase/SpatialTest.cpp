@@ -194,6 +194,18 @@ OGREnvelope SpatialTest::searchEnvelope() const {
     return e;
 }
 
+const OGREnvelope& SpatialTest::envelope() const {
+    return s_->env;
+}
+
+bool SpatialTest::rectangle() const {
+    return s_->rectangle;
+}
+
+int SpatialTest::relation() const {
+    return s_->relation;
+}
+
 bool SpatialTest::test(const OGRGeometry& candidate) const {
     if (candidate.IsEmpty())
         return false;

@@ -19,6 +19,10 @@ public:
     bool test(const OGRGeometry& candidate) const;
     // The rectangle the index is asked for: the query's envelope grown by its tolerance.
     OGREnvelope searchEnvelope() const;
+    // The query's own envelope, whether the query is just that rectangle, and the relation.
+    const OGREnvelope& envelope() const;
+    bool rectangle() const;
+    int relation() const;
 
 private:
     struct State;

@@ -315,15 +315,64 @@ std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter)
     return searchRows(table, filter, false).ids;
 }
 
-namespace {
+FilterTests::FilterTests() = default;
+FilterTests::FilterTests(FilterTests&&) noexcept = default;
+FilterTests& FilterTests::operator=(FilterTests&&) noexcept = default;
+FilterTests::~FilterTests() = default;
 
-// Rows a search keeps in memory, roughly, before it leaves the rest to be read by id.
-constexpr size_t kReadAheadBytes = size_t(32) << 20;
+FilterTests filterTests(TableObject* table, IHostQueryFilter* filter) {
+    FilterTests tests;
+    if (!filter)
+        return tests;
+    const Schema& schema = *table->schema();
+    tests.where = WhereClause::parse(
+        filter->whereClause(), [&](const std::string& n) -> std::optional<WhereField> {
+            int c = schema.find(n);
+            if (c < 0 || schema.columns[size_t(c)].type == FieldTypeGeometry ||
+                schema.columns[size_t(c)].type == FieldTypeBlob)
+                return std::nullopt;
+            return WhereField{c, schema.numeric(c),
+                              schema.columns[size_t(c)].type == FieldTypeDate};
+        });
+    if (auto sf = ComPtr<IHostQueryFilter>(filter).as<IHostSpatialFilter>()) {
+        if (auto g = sf->geometry()) {
+            if (schema.shapeColumn < 0)
+                fail(E_INVALIDARG, "HostSpatialFilter",
+                     table->storedName() + " has no shape to filter by");
+            std::int32_t rel = sf->spatialRel();
+            if (rel != SpatialRelIntersects && rel != SpatialRelTouches)
+                fail(E_INVALIDARG, "HostSpatialFilter",
+                     "Unsupported spatial relation " + std::to_string(rel));
+            GeometryPtr q = toOgr(g.get());
+            table->toClassReference(*q, g->spatialReference().get());
+            tests.spatial = std::make_unique<SpatialTest>(*q, rel);
+        }
+    }
+    return tests;
+}
+
+bool FilterTests::passes(const Schema& schema, const OGRFeature& f) const {
+    if (!where.empty() && !where.matches([&](int c) -> WhereValue {
+            return whereValue(f, schema.columns[size_t(c)]);
+        }))
+        return false;
+    if (spatial) {
+        const OGRGeometry* g = f.GetGeometryRef();
+        if (!g || !spatial->test(*g))
+            return false;
+    }
+    return true;
+}
 
 size_t rowBytes(const OGRFeature& f) {
     const OGRGeometry* g = f.GetGeometryRef();
     return sizeof(OGRFeature) + 64 * size_t(f.GetFieldCount()) + (g ? size_t(g->WkbSize()) : 0);
 }
+
+namespace {
+
+// Rows a search keeps in memory, roughly, before it leaves the rest to be read by id.
+constexpr size_t kReadAheadBytes = size_t(32) << 20;
 
 } // namespace
 
@@ -333,30 +382,10 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
     // Another search still reading this layer reads its rest first.
     table->ws()->finishOpenSearches(&table->storedName());
     const Schema& schema = *table->schema();
-    if (filter) {
-        where_ = WhereClause::parse(
-            filter->whereClause(), [&](const std::string& n) -> std::optional<WhereField> {
-                int c = schema.find(n);
-                if (c < 0 || schema.columns[size_t(c)].type == FieldTypeGeometry ||
-                    schema.columns[size_t(c)].type == FieldTypeBlob)
-                    return std::nullopt;
-                return WhereField{c, schema.numeric(c),
-                                  schema.columns[size_t(c)].type == FieldTypeDate};
-            });
-        if (auto sf = ComPtr<IHostQueryFilter>(filter).as<IHostSpatialFilter>()) {
-            if (auto g = sf->geometry()) {
-                if (schema.shapeColumn < 0)
-                    fail(E_INVALIDARG, "HostSpatialFilter",
-                         table->storedName() + " has no shape to filter by");
-                std::int32_t rel = sf->spatialRel();
-                if (rel != SpatialRelIntersects && rel != SpatialRelTouches)
-                    fail(E_INVALIDARG, "HostSpatialFilter",
-                         "Unsupported spatial relation " + std::to_string(rel));
-                GeometryPtr q = toOgr(g.get());
-                table->toClassReference(*q, g->spatialReference().get());
-                spatial_ = std::make_unique<SpatialTest>(*q, rel);
-            }
-        }
+    {
+        FilterTests tests = filterTests(table, filter);
+        where_ = std::move(tests.where);
+        spatial_ = std::move(tests.spatial);
     }
 
     if (spatial_) {

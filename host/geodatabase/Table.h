@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 class OGRCoordinateTransformation;
+class OGRFeature;
 class OGRFeatureDefn;
 
 namespace host::geodatabase::detail {
@@ -45,6 +46,25 @@ class TableObject;
 
 // Rows the filter finds, as ids, in storage order.
 std::vector<std::int64_t> snapshot(TableObject* table, IHostQueryFilter* filter);
+
+// A filter's own tests of a row: its where clause and, for a spatial filter with a
+// geometry, the exact spatial step in the class's reference (null otherwise).
+struct FilterTests {
+    FilterTests();
+    FilterTests(FilterTests&&) noexcept;
+    FilterTests& operator=(FilterTests&&) noexcept;
+    ~FilterTests();
+
+    bool passes(const Schema& schema, const OGRFeature& f) const;
+
+    WhereClause where;
+    std::unique_ptr<SpatialTest> spatial;
+};
+// Throws on a bad where clause or spatial filter, as a search of it would.
+FilterTests filterTests(TableObject* table, IHostQueryFilter* filter);
+
+// Roughly what a row read from the layer takes in memory.
+size_t rowBytes(const OGRFeature& f);
 
 // What a search found in one pass: the ids in storage order and, with withRows, the rows
 // themselves read on the way (null once they outgrow a memory budget, to be read by id).
@@ -141,8 +161,10 @@ public:
     ComPtr<IUnknown> makeCursor(int mode, IHostQueryFilter* filter, bool buffered,
                                 const std::vector<int>* projection = nullptr,
                                 const std::vector<std::int64_t>* only = nullptr);
-    // A fresh row object for a feature read from the layer (takes it over).
-    ComPtr<IUnknown> makeRow(FeaturePtr f, std::shared_ptr<const std::vector<int>> projection);
+    // A fresh row object for a feature read from the layer (takes it over), or for a kept
+    // one others share (shared, f null; copied once changed).
+    ComPtr<IUnknown> makeRow(FeaturePtr f, std::shared_ptr<const std::vector<int>> projection,
+                             std::shared_ptr<const OGRFeature> shared = nullptr);
     ComPtr<IUnknown> makeBuffer();
     IHostFeatureClass* featureFace();
     IGeoDataset* geoFace();

@@ -5,6 +5,7 @@
 #include "host/com/Persist.h"
 #include "host/geodatabase/OgrFields.h"
 #include "host/geodatabase/SpatialIndexQuery.h"
+#include "host/geodatabase/RowCache.h"
 #include "host/geodatabase/Sqlite.h"
 #include "host/geodatabase/Table.h"
 #include "host/geometry/Geometry.h"
@@ -62,7 +63,8 @@ void checkName(const std::string& name, const std::string& what) {
 // ---- opening --------------------------------------------------------------------------
 
 WorkspaceImpl::WorkspaceImpl(WorkspaceKind kind, std::string path)
-    : kind_(kind), path_(std::move(path)) {}
+    : kind_(kind), path_(std::move(path)),
+      rowCache_(std::make_unique<RowCache>(kind == WorkspaceKind::Folder)) {}
 
 WorkspaceImpl::~WorkspaceImpl() {
     openWorkspaces().erase({int(kind_), path_});
@@ -125,7 +127,7 @@ void WorkspaceImpl::openGeoPackage() {
 
 void WorkspaceImpl::reopenGeoPackage() {
     finishOpenSearches();
-    ++changeCount_;
+    changed(true);
     dropIndexQueries();
     gpkg_.reset();
     openGeoPackage();
@@ -301,7 +303,7 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
 
 void WorkspaceImpl::closeFileSet(FileSet& set) {
     finishOpenSearches();
-    ++changeCount_;
+    changed(true);
     set.ds.reset();
 }
 
@@ -327,6 +329,8 @@ ComPtr<TableObject> WorkspaceImpl::tableObject(const std::string& storedName) {
 }
 
 void WorkspaceImpl::forgetTable(TableObject* t) {
+    // A table opened again builds its schema anew: its kept rows go with this one.
+    rowCache_->forget(t->storedName());
     for (auto it = tables_.begin(); it != tables_.end(); ++it)
         if (it->second == t) {
             tables_.erase(it);
@@ -420,6 +424,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
                                               IHostUid* classId, std::int32_t featureType,
                                               const std::string& shapeField, bool wantShape) {
     finishOpenSearches();
+    changed(false);
     host::com::need(fields);
     if (kind_ == WorkspaceKind::GeoPackage && editing_)
         fail(E_FAIL, kSource, "Could not create " + requested + ": " + path_ + " is being edited");
@@ -563,6 +568,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
 
 void WorkspaceImpl::deleteDataset(const std::string& requested) {
     finishOpenSearches();
+    changed(false);
     if (editing_)
         fail(E_FAIL, kSource, "Could not delete " + requested + ": " + path_ + " is being edited");
     if (kind_ == WorkspaceKind::GeoPackage) {
@@ -613,8 +619,7 @@ void WorkspaceImpl::deleteDataset(const std::string& requested) {
 
 void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
     finishOpenSearches();
-    if (kind != WriteKind::Insert)
-        ++changeCount_;
+    changed(kind != WriteKind::Insert);
     if (kind == WriteKind::Delete && !editing_)
         fail(E_FAIL, kSource,
              "Could not delete from " + storedName + ": deleting needs an edit session");
@@ -722,6 +727,13 @@ void WorkspaceImpl::dropIndexQueries() {
     unsynced_.clear();
 }
 
+void WorkspaceImpl::changed(bool storedRows) {
+    ++changeCount_;
+    if (storedRows)
+        ++rowChangeCount_;
+    rowCache_->clear();
+}
+
 void WorkspaceImpl::flushInserters(bool keep) {
     std::vector<InsertCursorState*> all(inserters_.begin(), inserters_.end());
     for (auto* c : all) {
@@ -779,7 +791,7 @@ void WorkspaceImpl::abortEditOperation() {
     if (!inOperation_)
         fail(E_FAIL, kSource, "No edit operation is open on " + path_);
     flushInserters(false);
-    ++changeCount_;
+    changed(true);
     if (kind_ == WorkspaceKind::GeoPackage) {
         exec(sqliteHandle(), "ROLLBACK TO SAVEPOINT pv_edit_operation");
         exec(sqliteHandle(), "RELEASE SAVEPOINT pv_edit_operation");
@@ -808,7 +820,7 @@ void WorkspaceImpl::stopEditing(bool save) {
     }
     std::string error;
     if (!save)
-        ++changeCount_;
+        changed(true);
     if (kind_ == WorkspaceKind::GeoPackage) {
         clearGdalError();
         OGRErr err = save ? gpkg_->CommitTransaction() : gpkg_->RollbackTransaction();

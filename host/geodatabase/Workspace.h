@@ -24,6 +24,7 @@ namespace host::geodatabase::detail {
 class InsertCursorState;
 class OpenSearch;
 class SpatialIndexQuery;
+class RowCache;
 class TableObject;
 
 enum class WorkspaceKind { GeoPackage, Folder };
@@ -117,9 +118,15 @@ public:
     void finishOpenSearches(const std::string* storedName = nullptr);
     // Bumped whenever a session ends: pending rows of an older session are dropped.
     std::uint64_t sessionId() const { return sessionId_; }
-    // Bumped by every change to stored rows other than an insert (updates, deletes,
-    // rollbacks, reopened files): rows a search read ahead are stale once it moves.
+    // Bumped by every write that can change what a search finds (inserts, updates, deletes,
+    // rollbacks, reopened files, tables made or removed): rows kept from an earlier search
+    // are stale once it moves.
     std::uint64_t changeCount() const { return changeCount_; }
+    // Bumped by those changes that can alter a row already stored (all but inserts and new
+    // or removed tables): a row a search read ahead is stale once it moves.
+    std::uint64_t rowChangeCount() const { return rowChangeCount_; }
+    // Rows of the last spatial searches of each table, while the change count stands.
+    RowCache& rowCache() { return *rowCache_; }
 
     void forgetTable(TableObject* t);
     sqlite3* sqliteHandle();
@@ -150,6 +157,9 @@ private:
     void flushInserters(bool keep);
     // Before the file closes: the kept R-tree statements go.
     void dropIndexQueries();
+    // Moves the change count (and the row change count when stored rows may differ) and
+    // drops the rows kept from earlier searches.
+    void changed(bool storedRows);
     int srsIdFor(IHostSpatialReference* reference);
 
     WorkspaceKind kind_;
@@ -166,6 +176,7 @@ private:
     int batchDepth_ = 0;
     std::uint64_t sessionId_ = 1;
     std::uint64_t changeCount_ = 0;
+    std::uint64_t rowChangeCount_ = 0;
     // File sets with a session (an operation) journal: upper-cased name to base path.
     std::map<std::string, std::string> journaled_;
     std::map<std::string, std::string> opJournaled_;
@@ -177,6 +188,8 @@ private:
     // Tables written since the store last wrote out what it defers: their R-tree entries,
     // even the R-tree itself, may still wait in memory.
     std::set<std::string> unsynced_;
+    // Last, so its rows go before the datasets their layouts come from.
+    std::unique_ptr<RowCache> rowCache_;
 };
 
 ComPtr<IHostQueryDef> makeQueryDef(WorkspaceImpl* ws);
