@@ -15,7 +15,7 @@ namespace host::output {
 class WorkerPool;
 
 // Rows per strip. Fixed, so a page's bytes do not depend on how many cores encoded it.
-constexpr int pngStripRows = 128;
+constexpr int pngStripRows = 64;
 
 // What encoding one strip of a width-pixel page holds beside its rows, at most: the deflate
 // state and the strip's bytes.

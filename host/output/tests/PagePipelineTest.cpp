@@ -7,6 +7,7 @@
 #include "host/output/FileSink.h"
 #include "host/output/PagePipeline.h"
 #include "host/output/PageReplay.h"
+#include "host/output/PngStripEncoder.h"
 #include "host/output/Painter.h"
 #include "host/output/RasterEncoders.h"
 #include "host/output/SymbolStyles.h"
@@ -370,7 +371,7 @@ TEST(PagePipeline, ADrawnPageDeclaresWhatItHoldsUntilItIsWritten) {
     };
     // In bands: a band of pixels, not the page's, and what the drawing recorded.
     std::size_t once = declared(0, 1), twice = declared(0, 2);
-    EXPECT_GT(once, bandBytes(width, 128));
+    EXPECT_GT(once, bandBytes(width, pngStripRows));
     EXPECT_LT(once, pagePixels / 2);
     EXPECT_GT(twice, once + 160 * 64);
     // Whole: the page's pixels.
