@@ -32,6 +32,16 @@ bool sameFilter(const SearchKey& a, const SearchKey& b) {
            a.subFields == b.subFields;
 }
 
+// What a search of table with filter over box asks for.
+void describe(SearchKey& key, TableObject* table, IHostQueryFilter* filter,
+              const OGREnvelope& box) {
+    key.table = upper(table->storedName());
+    key.schema = table->schema();
+    key.where = filter->whereClause();
+    key.subFields = filter->subFields();
+    key.box = box;
+}
+
 } // namespace
 
 size_t rowCacheBudget() {
@@ -53,11 +63,6 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
                                             const FilterTests& tests) {
     if (kept_.empty() || !filter || !tests.spatial || rowCacheBudget() == 0)
         return std::nullopt;
-    KeptSearch wanted;
-    wanted.table = upper(table->storedName());
-    wanted.schema = table->schema();
-    wanted.where = filter->whereClause();
-    wanted.subFields = filter->subFields();
     // Every row meeting the query within the tolerance meets a rectangle around it too, so
     // the kept rows hold all a fresh search would find, whatever the relation. They hold them
     // in the order a fresh search gives when both come in storage order, as a folder's
@@ -65,8 +70,9 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
     // in storage order when the rectangle covers the whole layer), so there kept rows are in
     // a fresh search's order only for a query of the same envelope: the store would be asked
     // for the same rectangle again.
-    const SpatialTest& spatial = *tests.spatial;
-    const OGREnvelope& q = spatial.envelope();
+    const OGREnvelope& q = tests.spatial->envelope();
+    SearchKey wanted;
+    describe(wanted, table, filter, q);
     std::uint64_t count = table->ws()->changeCount();
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
         const KeptSearch& k = **it;
@@ -79,15 +85,9 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
         ServedSearch out;
         out.from = kept_.front();
         // The index's step of a fresh search, then the filter's own tests.
-        OGREnvelope index = spatial.searchEnvelope();
         const Schema& schema = *table->schema();
         for (const FeaturePtr& row : k.rows) {
-            const OGRGeometry* g = row->GetGeometryRef();
-            if (!g)
-                continue;
-            OGREnvelope e;
-            g->getEnvelope(&e);
-            if (!e.Intersects(index) || !tests.passes(schema, *row))
+            if (!tests.passes(schema, *row, true))
                 continue;
             out.ids.push_back(row->GetFID());
             out.rows.push_back(row.get());
@@ -182,11 +182,7 @@ std::unique_ptr<RowKeeper> RowKeeper::start(TableObject* table, IHostQueryFilter
         !tests.spatial->rectangle() || rowCacheBudget() == 0)
         return nullptr;
     auto search = std::make_shared<KeptSearch>();
-    search->table = upper(table->storedName());
-    search->schema = table->schema();
-    search->where = filter->whereClause();
-    search->subFields = filter->subFields();
-    search->box = tests.spatial->envelope();
+    describe(*search, table, filter, tests.spatial->envelope());
     search->changeCount = table->ws()->changeCount();
     // Asked for once, the rows would most likely never be served.
     if (!table->ws()->rowCache().askedAgain(*search))
@@ -201,8 +197,7 @@ const OGRFeature* RowKeeper::add(FeaturePtr& row) {
     size_t bytes = rowBytes(*row);
     if (search_->bytes + bytes > rowCacheBudget())
         return nullptr;
-    search_->rows.emplace_back();
-    search_->rows.back() = std::move(row);
+    search_->rows.push_back(std::move(row));
     search_->bytes += bytes;
     return search_->rows.back().get();
 }

@@ -351,14 +351,22 @@ FilterTests filterTests(TableObject* table, IHostQueryFilter* filter) {
     return tests;
 }
 
-bool FilterTests::passes(const Schema& schema, const OGRFeature& f) const {
+bool FilterTests::passes(const Schema& schema, const OGRFeature& f, bool indexStep) const {
     if (!where.empty() && !where.matches([&](int c) -> WhereValue {
             return whereValue(f, schema.columns[size_t(c)]);
         }))
         return false;
     if (spatial) {
         const OGRGeometry* g = f.GetGeometryRef();
-        if (!g || !spatial->test(*g))
+        if (!g)
+            return false;
+        if (indexStep) {
+            OGREnvelope box;
+            g->getEnvelope(&box);
+            if (!box.Intersects(spatial->searchEnvelope()))
+                return false;
+        }
+        if (!spatial->test(*g))
             return false;
     }
     return true;
@@ -382,17 +390,13 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
     // Another search still reading this layer reads its rest first.
     table->ws()->finishOpenSearches(&table->storedName());
     const Schema& schema = *table->schema();
-    {
-        FilterTests tests = filterTests(table, filter);
-        where_ = std::move(tests.where);
-        spatial_ = std::move(tests.spatial);
-    }
-
-    if (spatial_) {
+    tests_ = filterTests(table, filter);
+    const SpatialTest* spatial = tests_.spatial.get();
+    if (spatial) {
         // The R-tree asked directly leaves the layer's reading state alone: rows are read
         // whole by id, as the layer hands them to anyone.
         if ((index_ =
-                 table->ws()->startIndexSearch(table->storedName(), spatial_->searchEnvelope()))) {
+                 table->ws()->startIndexSearch(table->storedName(), spatial->searchEnvelope()))) {
             layer_ = table->ws()->layer(table->storedName());
             return;
         }
@@ -404,13 +408,13 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
     std::vector<std::string> ignoredNames;
     if (!withRows) {
         std::vector<bool> used(schema.columns.size(), false);
-        for (int c : where_.fieldsUsed())
+        for (int c : tests_.where.fieldsUsed())
             used[size_t(c)] = true;
         for (size_t i = 0; i < schema.columns.size(); ++i)
             if (schema.columns[i].source == Schema::Source::Attribute && !used[i])
                 ignoredNames.push_back(
                     layer->GetLayerDefn()->GetFieldDefn(schema.columns[i].ogrIndex)->GetNameRef());
-        if (!spatial_ && schema.shapeColumn >= 0)
+        if (!spatial && schema.shapeColumn >= 0)
             ignoredNames.push_back("OGR_GEOMETRY");
     }
     ignoredNames.push_back("OGR_STYLE");
@@ -419,8 +423,8 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
         ignored.push_back(n.c_str());
     ignored.push_back(nullptr);
     layer->SetIgnoredFields(ignored.data());
-    if (spatial_) {
-        OGREnvelope e = spatial_->searchEnvelope();
+    if (spatial) {
+        OGREnvelope e = spatial->searchEnvelope();
         layer->SetSpatialFilterRect(e.MinX, e.MinY, e.MaxX, e.MaxY);
     }
     layer->ResetReading();
@@ -478,28 +482,9 @@ FeaturePtr SearchRun::next() {
         }
         if (only_ && !only_->count(f->GetFID()))
             continue;
-        if (!where_.empty()) {
-            const OGRFeature& feature = *f;
-            bool ok = where_.matches([&](int c) -> WhereValue {
-                return whereValue(feature, schema.columns[size_t(c)]);
-            });
-            if (!ok)
-                continue;
-        }
-        if (spatial_) {
-            const OGRGeometry* g = f->GetGeometryRef();
-            if (!g)
-                continue;
-            if (index_) {
-                // As the store's own filter does with the R-tree's rounded boxes.
-                OGREnvelope box;
-                g->getEnvelope(&box);
-                if (!box.Intersects(spatial_->searchEnvelope()))
-                    continue;
-            }
-            if (!spatial_->test(*g))
-                continue;
-        }
+        // Candidates from the R-tree get the box test the store's own filter makes.
+        if (!tests_.passes(schema, *f, index_ != nullptr))
+            continue;
         return f;
     }
 }

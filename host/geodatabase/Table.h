@@ -55,7 +55,8 @@ struct FilterTests {
     FilterTests& operator=(FilterTests&&) noexcept;
     ~FilterTests();
 
-    bool passes(const Schema& schema, const OGRFeature& f) const;
+    // indexStep: first the rectangle test a store's spatial index makes of its candidates.
+    bool passes(const Schema& schema, const OGRFeature& f, bool indexStep = false) const;
 
     WhereClause where;
     std::unique_ptr<SpatialTest> spatial;
@@ -103,8 +104,7 @@ private:
     SpatialIndexQuery* index_ = nullptr; // the R-tree search handing out the candidates
     bool withRows_;
     const std::unordered_set<std::int64_t>* only_;
-    WhereClause where_;
-    std::unique_ptr<SpatialTest> spatial_;
+    FilterTests tests_;
     size_t kept_ = 0; // bytes of rows read ahead
 };
 

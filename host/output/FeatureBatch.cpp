@@ -129,7 +129,7 @@ void FeatureBatch::addRaster(ShapeParts& shape) {
     // feature it shares pixels with: the pixels stay those of drawing each feature alone, in
     // order.
     const cairo_matrix_t& m = painter_.transform();
-    PixelBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    Box box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     bool upright = true;
     for (const Ring& r : shape.parts) {
         double px = 0, py = 0;
@@ -149,16 +149,14 @@ void FeatureBatch::addRaster(ShapeParts& shape) {
     }
     box = {std::floor(box.xMin - deviceReach_) - 1, std::floor(box.yMin - deviceReach_) - 3,
            std::ceil(box.xMax + deviceReach_) + 1, std::ceil(box.yMax + deviceReach_) + 3};
-    auto rowsMeet = [](const PixelBox& a, const PixelBox& b) {
-        return a.yMin <= b.yMax && b.yMin <= a.yMax;
-    };
-    auto meet = [&](const PixelBox& a, const PixelBox& b) {
+    auto rowsMeet = [](const Box& a, const Box& b) { return a.yMin <= b.yMax && b.yMin <= a.yMax; };
+    auto meet = [&](const Box& a, const Box& b) {
         return rowsMeet(a, b) && a.xMin <= b.xMax && b.xMin <= a.xMax;
     };
     // The last path holding a feature this one shares pixels with.
     std::size_t after = 0;
     for (std::size_t p = paths_.size(); p-- > 0 && after == 0;)
-        for (const PixelBox& b : paths_[p].boxes)
+        for (const Box& b : paths_[p].boxes)
             if (meet(box, b)) {
                 after = p + 1;
                 break;
@@ -173,7 +171,7 @@ void FeatureBatch::addRaster(ShapeParts& shape) {
         if (path.solo || path.upright != upright || path.boxes.size() >= maxFeaturesPerPath)
             continue;
         bool free = true;
-        for (const PixelBox& b : path.boxes)
+        for (const Box& b : path.boxes)
             if (rowsMeet(box, b)) {
                 free = false;
                 break;

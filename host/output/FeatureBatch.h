@@ -35,13 +35,10 @@ private:
     struct Box {
         double xMin, yMin, xMax, yMax;
     };
-    struct PixelBox {
-        double xMin, yMin, xMax, yMax;
-    };
     struct RasterPath {
         bool upright = false; // only level and upright edges
         bool solo = false;    // reaches past the clip: joined by none
-        std::vector<PixelBox> boxes;
+        std::vector<Box> boxes;
         std::vector<Ring> rings;
     };
     enum class Mode { idle, fill, stroke };
@@ -61,9 +58,9 @@ private:
     std::vector<Ring> rings_;
     std::vector<Box> boxes_;
     std::vector<RasterPath> paths_; // raster: in the order they are drawn
-    PixelBox clip_{};               // raster: the clip's extents in device pixels
-    double reach_ = 0; // half the outline's width in world units
-    double deviceReach_ = 0; // the same in device units
+    Box clip_{};                    // raster: the clip's extents in device pixels
+    double reach_ = 0;              // the outline's width in world units, as a margin
+    double deviceReach_ = 0;        // the same in device units
 };
 
 } // namespace host::output
