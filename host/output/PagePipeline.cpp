@@ -37,14 +37,20 @@ struct PagePipeline::Entry {
 
 namespace {
 
+// The longest file name most file systems take, in bytes.
+constexpr std::size_t nameBytes = 255;
+
 // Hidden, beside the real file (so the rename stays on one file system), and unique within
-// the process and among processes.
+// the process and among processes: ".<name>.<pid>-<n>.part", the name cut where a file name
+// that fits would not leave room for the rest.
 std::string temporaryPath(const std::string& path) {
     static std::atomic<unsigned> serial{0};
     fs::path p(path);
-    std::string name = "." + p.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(++serial) + ".part";
-    return (p.parent_path() / name).string();
+    std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+    std::string name = p.filename().string();
+    if (1 + name.size() + tail.size() > nameBytes)
+        name.resize(nameBytes - 1 - tail.size());
+    return (p.parent_path() / ("." + name + tail)).string();
 }
 
 // Errors name the file the user asked for, not the temporary one.
