@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,44 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ec);
 }
 
+// The process that named a temporary ".<name>.<pid>-<n>.part"; 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
+    const std::string part = ".part";
+    if (name.size() <= part.size() || name[0] != '.' ||
+        name.compare(name.size() - part.size(), part.size(), part) != 0)
+        return 0;
+    std::string stem = name.substr(0, name.size() - part.size());
+    auto dot = stem.rfind('.');
+    auto dash = stem.rfind('-');
+    if (dot == std::string::npos || dot < 2 || dash == std::string::npos || dash < dot + 2 ||
+        dash + 1 == stem.size())
+        return 0;
+    auto digits = [&](std::size_t from, std::size_t to) {
+        return to - from <= 9 && std::all_of(stem.begin() + from, stem.begin() + to,
+                                             [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(dot + 1, dash) || !digits(dash + 1, stem.size()))
+        return 0;
+    return pid_t(std::stol(stem.substr(dot + 1, dash - dot - 1)));
+}
+
+// What killed runs left in the folder: temporaries of this naming whose process no longer
+// runs. Every other file, and the temporaries of running processes, stay.
+void removeDeadTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        pid_t owner = temporaryOwner(it->path().filename().string());
+        if (owner <= 0 || owner == ::getpid())
+            continue;
+        std::error_code kind;
+        if (!fs::is_regular_file(it->symlink_status(kind)) || kind)
+            continue;
+        if (::kill(owner, 0) != 0 && errno == ESRCH)
+            removeQuietly(it->path().string());
+    }
+}
+
 } // namespace
 
 PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window,
@@ -90,6 +129,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
     com::need(exporter);
     if (cancelled_)
         throw host::Error(E_UNEXPECTED, "host_output", "The export was cancelled");
+    sweep(path);
     auto entry = std::make_shared<Entry>();
     entry->page = next_++;
     entry->path = path;
@@ -139,6 +179,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
 void PagePipeline::submit(const std::string& path,
                           std::function<void(const std::string& writePath)> write,
                           std::size_t bytes) {
+    sweep(path);
     auto entry = std::make_shared<Entry>();
     entry->bytes = bytes;
     entry->page = next_++;
@@ -146,6 +187,12 @@ void PagePipeline::submit(const std::string& path,
     entry->writePath = temporaryPath(path);
     entry->write = std::move(write);
     enqueue(std::move(entry));
+}
+
+void PagePipeline::sweep(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (swept_.insert(folder).second)
+        removeDeadTemporaries(folder);
 }
 
 void PagePipeline::enqueue(std::shared_ptr<Entry> entry) {

@@ -3,20 +3,22 @@
 // writes its file under a temporary name beside the real one; the calling thread, in the
 // order the pages were given, renames each finished file into place and only then reports
 // it. A page that fails is reported as failed and the others go on; a cancel leaves only
-// the files already reported.
+// the files already reported. The first page given for a folder removes the temporaries
+// that killed runs left there.
 #pragma once
 
 #include "host/output/Output.h"
 #include "host/output/WorkerPool.h"
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace host::output {
@@ -68,6 +70,8 @@ private:
     struct Entry;
     struct Shared;
     void enqueue(std::shared_ptr<Entry> entry);
+    // Once per folder of the run: what dead processes left there under a temporary name goes.
+    void sweep(const std::string& path);
     // Reports finished pages from the front; with wait, until at most keep remain holding
     // at most bytes.
     void report(bool wait, std::size_t keep, std::size_t bytes = SIZE_MAX);
@@ -81,6 +85,7 @@ private:
     bool cancelled_ = false;
     std::shared_ptr<Shared> shared_;
     std::deque<std::shared_ptr<Entry>> entries_;
+    std::set<std::string> swept_; // folders
 };
 
 } // namespace host::output
