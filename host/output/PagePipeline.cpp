@@ -1,6 +1,7 @@
 #include "host/output/PagePipeline.h"
 
 #include "host/com/Error.h"
+#include "host/output/FileSink.h"
 #include "host/output/codes.h"
 
 #include <algorithm>
@@ -47,11 +48,12 @@ constexpr std::size_t nameBytes = 255;
 std::string temporaryPath(const std::string& path) {
     static std::atomic<unsigned> serial{0};
     fs::path p(path);
-    std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
-    std::string name = p.filename().string();
-    if (1 + name.size() + tail.size() > nameBytes)
+    std::string tail = std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+    std::string name = ".";
+    name += p.filename().string();
+    if (name.size() + 1 + tail.size() > nameBytes)
         name.resize(nameBytes - 1 - tail.size());
-    return (p.parent_path() / ("." + name + tail)).string();
+    return (p.parent_path() / (name + "." + tail)).string();
 }
 
 // Errors name the file the user asked for, not the temporary one.
@@ -191,8 +193,10 @@ void PagePipeline::submit(const std::string& path,
 
 void PagePipeline::sweep(const std::string& path) {
     std::string folder = fs::path(path).parent_path().string();
-    if (swept_.insert(folder).second)
+    if (swept_.insert(folder).second) {
         removeDeadTemporaries(folder);
+        written_.watch(path);
+    }
 }
 
 void PagePipeline::enqueue(std::shared_ptr<Entry> entry) {
@@ -236,6 +240,12 @@ void PagePipeline::poll() {
 }
 
 void PagePipeline::finish() {
+    reportAll();
+    if (!cancelled_)
+        written_.sync("host_output");
+}
+
+void PagePipeline::reportAll() {
     // No page is left to draw: this thread writes pages too while it waits.
     while (!cancelled_ && !entries_.empty()) {
         report(false, 0);
@@ -273,6 +283,8 @@ void PagePipeline::report(bool wait, std::size_t keep, std::size_t bytes) {
                 "Cannot put \"" + entry->path + "\" in place: " + std::strerror(error)));
         }
         entry->keep.reset();
+        if (!done.error)
+            written_.add(entry->path);
         report_(done);
     }
 }
@@ -299,6 +311,8 @@ void PagePipeline::cancel() {
     }
     entries_.clear();
     heldBytes_ = 0;
+    // The pages reported stay.
+    written_.syncQuietly();
 }
 
 } // namespace host::output

@@ -4,9 +4,10 @@
 // order the pages were given, renames each finished file into place and only then reports
 // it. A page that fails is reported as failed and the others go on; a cancel leaves only
 // the files already reported. The first page given for a folder removes the temporaries
-// that killed runs left there.
+// that killed runs left there; the end of the run puts the files on the disk.
 #pragma once
 
+#include "host/output/FileSink.h"
 #include "host/output/Output.h"
 #include "host/output/WorkerPool.h"
 
@@ -59,10 +60,15 @@ public:
                 std::size_t bytes = 0);
     // Reports the pages finished so far, without waiting.
     void poll();
-    // Waits for every page given and reports it.
+    // Waits for every page given and reports it, then puts the files reported on the disk
+    // (a run's end): a failure to write them there throws.
     void finish();
+    // Waits for every page given and reports it; the files may still be on their way to the
+    // disk.
+    void reportAll();
     // Drops the pages not yet started, waits for those being written and removes every file
-    // not yet reported. No more reports follow; the pipeline takes no more pages.
+    // not yet reported; those reported are put on the disk. No more reports follow; the
+    // pipeline takes no more pages.
     void cancel();
     bool cancelled() const { return cancelled_; }
 
@@ -86,6 +92,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::deque<std::shared_ptr<Entry>> entries_;
     std::set<std::string> swept_; // folders
+    DiskSync written_;            // the files reported
 };
 
 } // namespace host::output
