@@ -131,11 +131,12 @@ DiskSync::~DiskSync() {
 DiskSync::Folder& DiskSync::folder(const std::string& path) {
     auto slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    auto [at, added] = folders_.try_emplace(name);
-    // Write-back failures are reported to descriptors opened before them.
-    if (added)
-        at->second.fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return at->second;
+    Folder& f = folders_[name];
+    // Write-back failures are reported to descriptors opened before them; a folder that
+    // could not be opened yet is tried again.
+    if (f.fd < 0)
+        f.fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return f;
 }
 
 void DiskSync::watch(const std::string& path) {

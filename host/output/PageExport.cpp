@@ -86,8 +86,10 @@ struct PageRun::State {
     // the page is written to (none for a sheet sent to a printer).
     template <class Write> void inTurn(Write write, const Done& done, const std::string& path) {
         pipeline.reportAll();
-        if (!path.empty())
+        if (!path.empty()) {
+            pipeline.sweep(path);
             direct.watch(path);
+        }
         std::exception_ptr error;
         try {
             write();

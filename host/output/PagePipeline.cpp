@@ -51,8 +51,12 @@ std::string temporaryPath(const std::string& path) {
     std::string tail = std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
     std::string name = ".";
     name += p.filename().string();
-    if (name.size() + 1 + tail.size() > nameBytes)
-        name.resize(nameBytes - 1 - tail.size());
+    if (name.size() + 1 + tail.size() > nameBytes) {
+        std::size_t cut = nameBytes - 1 - tail.size();
+        while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 sequence
+        name.resize(cut);
+    }
     return (p.parent_path() / (name + "." + tail)).string();
 }
 

@@ -71,13 +71,14 @@ public:
     // pipeline takes no more pages.
     void cancel();
     bool cancelled() const { return cancelled_; }
+    // Once per folder of the run (the pages given call it; so may a file the run writes
+    // beside the pipeline): removes what killed runs left there under the temporary names.
+    void sweep(const std::string& path);
 
 private:
     struct Entry;
     struct Shared;
     void enqueue(std::shared_ptr<Entry> entry);
-    // Once per folder of the run: what dead processes left there under a temporary name goes.
-    void sweep(const std::string& path);
     // Reports finished pages from the front; with wait, until at most keep remain holding
     // at most bytes.
     void report(bool wait, std::size_t keep, std::size_t bytes = SIZE_MAX);

@@ -306,8 +306,8 @@ TEST(LayoutOutput, UnknownDeviceContextFails) {
     EXPECT_THROW(view->output(12345, 96, DeviceRect{0, 0, 10, 10}, nullptr, nullptr), host::Error);
 }
 
-// A real exporter whose start hands out a context id that drawing cannot resolve.
-class BrokenStartExporter final : public host::com::ComObject<host::com::NoModule, IHostExporter> {
+// A PNG exporter that cannot write its pages later: a run writes them in turn.
+class InTurnExporter : public host::com::ComObject<host::com::NoModule, IHostExporter> {
 public:
     std::string name() const override { return inner->name(); }
     std::string filter() const override { return inner->filter(); }
@@ -320,6 +320,15 @@ public:
     void setExportFileName(const std::string& p) override { inner->setExportFileName(p); }
     double resolution() const override { return inner->resolution(); }
     void setResolution(double dpi) override { inner->setResolution(dpi); }
+    std::int32_t startExporting() override { return inner->startExporting(); }
+    void finishExporting() override { inner->finishExporting(); }
+    void cleanup() override { inner->cleanup(); }
+    ComPtr<IHostExporter> inner = createPngExporter();
+};
+
+// A real exporter whose start hands out a context id that drawing cannot resolve.
+class BrokenStartExporter final : public InTurnExporter {
+public:
     std::int32_t startExporting() override {
         inner->startExporting();
         return 12345;
@@ -329,7 +338,6 @@ public:
         ++cleanups;
         inner->cleanup();
     }
-    ComPtr<IHostExporter> inner = createPngExporter();
     int finishes = 0, cleanups = 0;
 };
 
@@ -524,26 +532,6 @@ std::optional<bool> waitsForTheDisk(const std::string& path) {
             return true;
     return false;
 }
-
-// A PNG exporter that cannot write its pages later: they are written in turn.
-class InTurnExporter final : public host::com::ComObject<host::com::NoModule, IHostExporter> {
-public:
-    std::string name() const override { return inner->name(); }
-    std::string filter() const override { return inner->filter(); }
-    std::int32_t priority() const override { return inner->priority(); }
-    void setPixelBounds(IHostEnvelope* b) override { inner->setPixelBounds(b); }
-    void setPixelBounds(double a, double b, double c, double d) override {
-        inner->setPixelBounds(a, b, c, d);
-    }
-    std::string exportFileName() const override { return inner->exportFileName(); }
-    void setExportFileName(const std::string& p) override { inner->setExportFileName(p); }
-    double resolution() const override { return inner->resolution(); }
-    void setResolution(double dpi) override { inner->setResolution(dpi); }
-    std::int32_t startExporting() override { return inner->startExporting(); }
-    void finishExporting() override { inner->finishExporting(); }
-    void cleanup() override { inner->cleanup(); }
-    ComPtr<IHostExporter> inner = createPngExporter();
-};
 
 TEST(PageRun, ItsFilesAreOnTheDiskWhenItEnds) {
     Book book;

@@ -190,6 +190,51 @@ TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
     }
 }
 
+TEST(PagePipeline, AFileNameThatFitsGetsATemporaryNameThatFitsToo) {
+    host::testing::TemporaryFolder folder;
+    // 255 bytes, the longest name a file may have; the two-byte characters start at odd
+    // offsets in one and at even ones in the other, so one of them meets any cut.
+    std::string umlauts = "a", umlautsFirst;
+    for (int i = 0; i < 127; ++i) {
+        umlauts += "ä";
+        umlautsFirst += "ä";
+    }
+    umlautsFirst += "b";
+    std::vector<std::string> temporaries;
+    std::vector<bool> failed;
+    {
+        PagePipeline pipeline(
+            [&](const PagePipeline::Done& done) { failed.push_back(bool(done.error)); });
+        for (const std::string& name : {std::string(255, 'n'), umlauts, umlautsFirst})
+            pipeline.submit(folder.file(name), [&](const std::string& writePath) {
+                temporaries.push_back(fs::path(writePath).filename().string());
+                std::ofstream out(writePath);
+                out << content;
+                if (!out)
+                    throw host::Error(E_FAIL, "test", "cannot write " + writePath);
+            });
+        pipeline.finish();
+    }
+    EXPECT_EQ(failed, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(filesIn(folder.path()),
+              (std::vector<std::string>{umlauts, std::string(255, 'n'), umlautsFirst}));
+    for (const std::string& name : temporaries) {
+        EXPECT_LE(name.size(), 255u) << name;
+        // Cut between characters: every UTF-8 sequence whole.
+        std::size_t at = 0;
+        while (at < name.size()) {
+            auto lead = static_cast<unsigned char>(name[at]);
+            std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+            for (std::size_t k = 1; k < length; ++k)
+                EXPECT_EQ(at + k < name.size() ? static_cast<unsigned char>(name[at + k]) & 0xC0
+                                               : 0u,
+                          0x80u)
+                    << name;
+            at += length;
+        }
+    }
+}
+
 // A run killed while it writes a page: the pipeline's own temporary is left in the folder.
 pid_t killedRun(const std::string& path) {
     pid_t child = ::fork();
