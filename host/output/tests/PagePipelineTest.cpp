@@ -203,8 +203,9 @@ TEST(PagePipeline, AFileNameThatFitsGetsATemporaryNameThatFitsToo) {
     std::vector<std::string> temporaries;
     std::vector<bool> failed;
     {
+        WorkerPool none(0); // the writes below record their names one at a time
         PagePipeline pipeline(
-            [&](const PagePipeline::Done& done) { failed.push_back(bool(done.error)); });
+            [&](const PagePipeline::Done& done) { failed.push_back(bool(done.error)); }, none);
         for (const std::string& name : {std::string(255, 'n'), umlauts, umlautsFirst})
             pipeline.submit(folder.file(name), [&](const std::string& writePath) {
                 temporaries.push_back(fs::path(writePath).filename().string());
