@@ -583,7 +583,8 @@ void frmExport::cmdExport_Click() {
         if (!pages.empty()) {
             RaisePageEffectFlags(series.get());
             for (auto& page : pages) {
-                std::string name = FileNamePart(model::PageName(page.get()));
+                std::string name =
+                    FileNamePart(model::PageName(page.get()), baseName + "_", extension);
                 ExportPage(pageRun, document.get(), view.get(), page.get(), series.get(),
                            baseName + "_" + name + extension,
                            "Exporting to " + rootName + "_" + name + extension + " ...");
@@ -599,8 +600,11 @@ void frmExport::cmdExport_Click() {
                 auto seriesPages = SeriesPages(need(each.get()), enabledOnly);
                 RaisePageEffectFlags(each.get());
                 for (auto& page : seriesPages) {
-                    std::string name = FileNamePart(model::PageName(page.get()));
-                    std::string part = "_series_" + std::to_string(j) + "_" + name + extension;
+                    std::string prefix = "_series_" + std::to_string(j) + "_";
+                    std::string part =
+                        prefix +
+                        FileNamePart(model::PageName(page.get()), baseName + prefix, extension) +
+                        extension;
                     ExportPage(pageRun, document.get(), view.get(), page.get(), each.get(),
                                baseName + part, "Exporting to " + rootName + part);
                 }

@@ -331,11 +331,11 @@ void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
         SetupToPrint(printer, layoutPage, std::int16_t(tile), resolution, deviceRect, pageBounds,
                      deviceFrame);
         if (m_bToFile) {
-            std::string part = FileNamePart(name);
+            std::string after = layoutPage->pageToPrinterMapping() == host::carto::mappingTile
+                                    ? "_" + std::to_string(tile) + "." + m_sExtension
+                                    : "." + m_sExtension;
             std::string file =
-                layoutPage->pageToPrinterMapping() == host::carto::mappingTile
-                    ? m_sBaseName + "_" + part + "_" + std::to_string(tile) + "." + m_sExtension
-                    : m_sBaseName + "_" + part + "." + m_sExtension;
+                m_sBaseName + "_" + FileNamePart(name, m_sBaseName + "_", after) + after;
             need(ComPtr<IHostPrinter>(printer).as<IHostFilePrinter>().get())->setOutputFileName(file);
         }
         for (std::int32_t copy = 1; copy <= copies; ++copy) {

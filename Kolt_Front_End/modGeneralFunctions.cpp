@@ -17,7 +17,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -609,14 +611,64 @@ void StampLastOutputted(IOruMapPage* page) {
     host::com::throwIfFailed(need(page)->put_LastOutputted(&stamp));
 }
 
-std::string FileNamePart(const std::string& pageName) {
-    if (pageName == "." || pageName == "..")
-        return std::string(pageName.size(), '_');
-    std::string part = pageName;
-    for (char& c : part)
-        if (c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7f)
-            c = '_';
-    return part;
+namespace {
+
+// The longest file name most file systems take, in bytes.
+constexpr std::size_t FileNameBytes = 255;
+
+// The bytes of the file name's last path component that lie outside the page's part.
+std::size_t BytesBeside(const std::string& before, const std::string& after) {
+    auto slash = before.rfind('/');
+    std::size_t head = slash == std::string::npos ? before.size() : before.size() - slash - 1;
+    return head + std::min(after.find('/'), after.size());
+}
+
+// 64-bit FNV-1a: only tells apart long names that share their first bytes.
+std::uint64_t NameHash(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+std::string FileNamePart(const std::string& pageName, const std::string& before,
+                         const std::string& after) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string part;
+    bool dots = pageName == "." || pageName == "..";
+    for (char c : pageName) {
+        auto u = (unsigned char)c;
+        if (c == '%' || c == '/' || c == '\\' || u < 0x20 || u == 0x7f || dots) {
+            part += '%';
+            part += hex[u >> 4];
+            part += hex[u & 15];
+        } else {
+            part += c;
+        }
+    }
+    std::size_t beside = BytesBeside(before, after);
+    std::size_t room = beside < FileNameBytes ? FileNameBytes - beside : 0;
+    if (part.size() <= room)
+        return part;
+    // "%~" never comes out of the escaping above, so a shortened part cannot meet a whole one;
+    // the hash of the whole name tells shortened ones apart.
+    std::string tag = "%~";
+    std::uint64_t hash = NameHash(pageName);
+    for (int shift = 60; shift >= 0; shift -= 4)
+        tag += hex[(hash >> shift) & 15];
+    std::size_t cut = room > tag.size() ? room - tag.size() : 0;
+    // Never inside an escape or a UTF-8 sequence.
+    if (cut >= 1 && part[cut - 1] == '%')
+        cut -= 1;
+    else if (cut >= 2 && part[cut - 2] == '%')
+        cut -= 2;
+    while (cut > 0 && ((unsigned char)part[cut] & 0xC0) == 0x80)
+        --cut;
+    return part.substr(0, cut) + tag;
 }
 
 void DeletePageSpecificAnnotation(const ComPtr<IHostApplication>& app,

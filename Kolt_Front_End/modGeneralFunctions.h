@@ -68,9 +68,13 @@ std::vector<host::ComPtr<IOruMapPage>> SeriesPages(IOruMapSeries* series, bool e
 void RaisePageEffectFlags(IOruMapSeries* series);
 // Today's date, written "mm/dd/yyyy" and read back, into the page's LastOutputted.
 void StampLastOutputted(IOruMapPage* page);
-// A page name as a part of a file name: "/", "\" and control characters become "_", and
-// so does a bare "." or "..", so a page can never name a file outside the folder.
-std::string FileNamePart(const std::string& pageName);
+// A page name as the part of a file name between before and after (the rest of the path).
+// "%", "/", "\" and control characters are written as %XX (so are the dots of a bare "." or
+// ".."), so the file stays in its folder and distinct page names get distinct files; other
+// names are kept as they are. A part that would make the file's name longer than 255 bytes
+// is cut and ends in "%~" and a hash of the whole page name.
+std::string FileNamePart(const std::string& pageName, const std::string& before = "",
+                         const std::string& after = "");
 
 // Lookups for the generators and the dialogs. Unlike the procedures above, each has its own
 // failure rule, noted beside it; their callers rely on it.

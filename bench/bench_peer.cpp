@@ -9,9 +9,10 @@
 //   bench_peer GPKG OUTDIR --format png|pdf [--dpi 150] [--limit K] [--serial 1]
 //                [--window W] [--mib M] [--row-cache MiB]
 // Prints, as the peer's script does, "<fmt>: pages=N export_s=S pages_per_s=P ..." where
-// export_s is the export loop alone (DrawPage, drawing, encoding, writing every file), then
-// the resident memory at page 1,000 and at the end, and the peak until the last page was
-// written (the process's exit, which /usr/bin/time also counts, comes after it).
+// export_s is the export loop alone (DrawPage, drawing, encoding, writing every file and
+// putting it on the disk), then the resident memory at page 1,000 and at the end, and the
+// peak until the last page was written (the process's exit, which /usr/bin/time also
+// counts, comes after it).
 // --serial 1 writes each page before drawing the next, on the calling thread (the pool
 // still encodes PNG strips); --window W lets at most W pages wait or be written at a time,
 // --mib M at most M MiB of raster pixels; --row-cache sets the workspace's budget for kept

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace kolt::testing {
 namespace {
@@ -83,14 +84,72 @@ TEST(ExportNames, RootFolderAndPathCheck) {
     delete dialog;
 }
 
-TEST(ExportNames, PageNamesBecomeSafeFileNameParts) {
+TEST(ExportNames, DistinctPageNamesGiveDistinctFileNamesThatFit) {
+    // Names without "%", separators or control characters keep today's file name.
     struct Case {
         std::string name, part;
-    } cases[] = {{"A1", "A1"},         {"a/b", "a_b"},     {"a\\b", "a_b"},
-                 {"..", "__"},         {".", "_"},         {"x\ty", "x_y"},
-                 {"Größe \"1\"", "Größe \"1\""}, {"..a", "..a"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(FileNamePart(c.name), c.part) << c.name;
+    } cases[] = {
+        {"A1", "A1"},      {"a/b", "a%2Fb"},     {"a\\b", "a%5Cb"},
+        {"a_b", "a_b"},    {"a%2Fb", "a%252Fb"}, {"50%", "50%25"},
+        {"x\ty", "x%09y"}, {"x\ny", "x%0Ay"},    {"x\x7fy", "x%7Fy"},
+        {"..", "%2E%2E"},  {".", "%2E"},         {"__", "__"},
+        {"_", "_"},        {"..a", "..a"},       {"Größe \"1\" <a:b>", "Größe \"1\" <a:b>"}};
+    std::set<std::string> parts;
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileNamePart(c.name, "/out/book_", ".png"), c.part) << c.name;
+        parts.insert(FileNamePart(c.name));
+    }
+    EXPECT_EQ(parts.size(), std::size(cases));
+
+    // Too long for the file system with the root and extension: cut, ending in a part that
+    // keeps it apart from the other long names and from every whole one.
+    const std::string root = "/out/book_"; // "book_" and ".png" take 9 of the 255 bytes
+    auto umlauts = [](const std::string& head) {
+        std::string s = head;
+        for (int i = 0; i < 200; ++i)
+            s += "ä";
+        return s;
+    };
+    struct Long {
+        std::string name, before, after;
+        bool whole;
+    } longs[] = {{std::string(246, 'x'), root, ".png", true},
+                 {std::string(247, 'x'), root, ".png", false},
+                 {std::string(246, 'x') + "y", root, ".png", false},
+                 {std::string(300, 'x') + "1", root, ".png", false},
+                 {std::string(300, 'x') + "2", root, ".png", false},
+                 // escapes and UTF-8 sequences at every offset of the cut
+                 {std::string(200, '/'), root, ".png", false},
+                 {"z" + std::string(200, '/'), root, ".png", false},
+                 {"zz" + std::string(200, '/'), root, ".png", false},
+                 {umlauts(""), root, ".png", false},
+                 {umlauts("a"), root, ".png", false},
+                 // print to file: "book_" and "_12.ps" beside it
+                 {std::string(244, 'p'), "/print/book_", "_12.ps", true},
+                 {std::string(245, 'p'), "/print/book_", "_12.ps", false},
+                 // only the file's own name counts, not its folders
+                 {std::string(249, 'q'), "/" + std::string(300, 'f') + "/b_", ".png", true},
+                 {std::string(253, 'r'), "/out/", ".b/book", true}};
+    std::set<std::string> longParts;
+    for (const Long& c : longs) {
+        std::string part = FileNamePart(c.name, c.before, c.after);
+        longParts.insert(part);
+        std::string own =
+            c.before.substr(c.before.rfind('/') + 1) + part + c.after.substr(0, c.after.find('/'));
+        EXPECT_LE(own.size(), 255u) << c.name;
+        if (c.whole) {
+            EXPECT_EQ(part, FileNamePart(c.name)) << c.name;
+            continue;
+        }
+        ASSERT_GE(part.size(), 18u) << c.name;
+        std::string head = part.substr(0, part.size() - 18);
+        EXPECT_GT(own.size(), 255u - 3) << c.name; // cut no shorter than it must be
+        EXPECT_EQ(part.substr(part.size() - 18, 2), "%~") << c.name;
+        EXPECT_EQ(FileNamePart(c.name).rfind(head, 0), 0u) << c.name; // the escaped name's start
+        EXPECT_EQ(QString::fromStdString(head).toStdString(), head) << c.name; // whole UTF-8
+        EXPECT_EQ(part, FileNamePart(c.name, c.before, c.after)) << c.name; // same name, same file
+    }
+    EXPECT_EQ(longParts.size(), std::size(longs));
 }
 
 TEST(ExportRegistry, ReadsAndWritesEachTypeOnlyInAnExistingKey) {
@@ -391,7 +450,8 @@ TEST_F(ExportRun, AnEmptyPageListEndsQuietlyWithTheDialogOpen) {
 }
 
 TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
-    StoreAndReopen({Named({"A1", "a/b"})});
+    const std::string longName(300, 'L');
+    StoreAndReopen({Named({"A1", "a/b", "a_b", "a\\b", longName})});
     auto key = host::registry::Key::create(HKEY_CURRENT_USER, ExportDlgKey);
     key->setText("LastExporter", "PDF");
     auto* dialog = Open(firstSeries().get(), nullptr);
@@ -402,14 +462,21 @@ TEST_F(ExportRun, RealPngFilesAndTheRegistryWrittenBackWhereValuesExist) {
     dialog->txtFilename->setText(QString::fromStdString(out + "/book.png"));
     dialog->cmdExport_Click();
     EXPECT_TRUE(ui.messages().empty());
-    // The slash in a page name stays inside the folder.
-    for (const char* name : {"book_A1.png", "book_a_b.png"}) {
+    // The slash in a page name stays inside the folder; names that only differ there get
+    // files of their own, and a name too long for one is cut to fit.
+    std::string cut = "book_" + FileNamePart(longName, out + "/book_", ".png") + ".png";
+    EXPECT_LE(cut.size(), 255u);
+    for (const std::string& name :
+         {std::string("book_A1.png"), std::string("book_a%2Fb.png"), std::string("book_a_b.png"),
+          std::string("book_a%5Cb.png"), cut}) {
         std::ifstream file(out + "/" + name, std::ios::binary);
         char magic[4] = {};
         file.read(magic, 4);
         EXPECT_EQ(std::string(magic + 1, 3), "PNG") << name;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 5);
+    for (std::int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(LastOutputted(model::Page(firstSeries().get(), i).get()), Today) << i;
     EXPECT_EQ(key->text("LastExporter"), "PNG");
     EXPECT_FALSE(key->text("WorkingDirectory")); // never created
     EXPECT_EQ(document()->pageLayout()->page()->units(), host::geometry::unitInches);

@@ -336,9 +336,10 @@ TEST_F(PrintRun, PrintToFileWritesAFilePerPageAndTile) {
         bool tile;
         std::vector<std::string> files;
     } cases[] = {
-        {false, {"book_A1.ps", "book_a_b.ps"}},
-        {true, {"book_A1_1.ps", "book_A1_2.ps", "book_A1_3.ps", "book_A1_4.ps", "book_a_b_1.ps",
-                "book_a_b_2.ps", "book_a_b_3.ps", "book_a_b_4.ps"}},
+        {false, {"book_A1.ps", "book_a%2Fb.ps"}},
+        {true,
+         {"book_A1_1.ps", "book_A1_2.ps", "book_A1_3.ps", "book_A1_4.ps", "book_a%2Fb_1.ps",
+          "book_a%2Fb_2.ps", "book_a%2Fb_3.ps", "book_a%2Fb_4.ps"}},
     };
     for (const Case& c : cases) {
         std::string out = folder.file(c.tile ? "maps.v2/tiles" : "maps.v2/pages");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,61 @@ cairo_status_t FileSink::cairoWrite(void* closure, const unsigned char* data, un
 void FileSink::raise(int error, const char* what) {
     throw host::Error(codeFor(error), source_,
                       std::string(what) + " \"" + path_ + "\": " + std::strerror(error));
+}
+
+DiskSync::~DiskSync() {
+    for (auto& [name, f] : folders_)
+        if (f.fd >= 0)
+            ::close(f.fd);
+}
+
+DiskSync::Folder& DiskSync::folder(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    Folder& f = folders_[name];
+    // Write-back failures are reported to descriptors opened before them; a folder that
+    // could not be opened yet is tried again.
+    if (f.fd < 0)
+        f.fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return f;
+}
+
+void DiskSync::watch(const std::string& path) {
+    folder(path);
+}
+
+void DiskSync::add(const std::string& path) {
+    folder(path).added = true;
+}
+
+void DiskSync::sync(const std::string& source) {
+    std::set<dev_t> synced;
+    int error = 0;
+    std::string failed;
+    for (auto& [name, f] : folders_) {
+        if (!f.added)
+            continue;
+        f.added = false;
+        struct stat st {};
+        // A folder that cannot be opened holds no file of the run.
+        if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !synced.insert(st.st_dev).second)
+            continue;
+        if (::syncfs(f.fd) != 0 && !error) {
+            error = errno;
+            failed = name;
+        }
+    }
+    if (error)
+        throw host::Error(codeFor(error), source,
+                          "Cannot write the files in \"" + failed +
+                              "\" to the disk: " + std::strerror(error));
+}
+
+void DiskSync::syncQuietly() noexcept {
+    try {
+        sync("");
+    } catch (...) {
+    }
 }
 
 } // namespace host::output

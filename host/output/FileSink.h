@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,37 @@ private:
     bool regular_ = false; // only regular files are removed on failure (never a device)
     int error_ = 0;
     std::vector<unsigned char> buffer_;
+};
+
+// The folders a run writes its files into, so the files are on the disk before the run says
+// it is done (close and rename leave them in the page cache, where a power loss takes them).
+// One syncfs a file system at the end costs less than a sync of each file: the pages' data
+// goes out together, and the file systems' journals commit once.
+class DiskSync {
+public:
+    DiskSync() = default;
+    DiskSync(const DiskSync&) = delete;
+    DiskSync& operator=(const DiskSync&) = delete;
+    ~DiskSync();
+
+    // Before the first file of the folder is written: a failed write-back from then on is
+    // reported by sync.
+    void watch(const std::string& path);
+    // The file is complete and in place.
+    void add(const std::string& path);
+    // Puts the files added since the last call on the disk, each file system once; throws
+    // host::Error (source) naming a folder whose files could not be written.
+    void sync(const std::string& source);
+    // As sync, for a run that fails already.
+    void syncQuietly() noexcept;
+
+private:
+    struct Folder {
+        int fd = -1;
+        bool added = false;
+    };
+    Folder& folder(const std::string& path);
+    std::map<std::string, Folder> folders_;
 };
 
 } // namespace host::output

@@ -2,6 +2,7 @@
 
 #include "host/carto/codes.h"
 #include "host/com/Error.h"
+#include "host/output/FileSink.h"
 #include "host/output/PagePipeline.h"
 
 #include <cmath>
@@ -81,13 +82,19 @@ struct PageRun::State {
               },
               pool, window) {}
 
-    // Pages that do not go through the pipeline wait for those before them.
-    template <class Write>
-    void inTurn(Write write, const Done& done) {
-        pipeline.finish();
+    // Pages that do not go through the pipeline wait for those before them. path: the file
+    // the page is written to (none for a sheet sent to a printer).
+    template <class Write> void inTurn(Write write, const Done& done, const std::string& path) {
+        pipeline.reportAll();
+        if (!path.empty()) {
+            pipeline.sweep(path);
+            direct.watch(path);
+        }
         std::exception_ptr error;
         try {
             write();
+            if (!path.empty())
+                direct.add(path);
         } catch (...) {
             error = std::current_exception();
         }
@@ -96,6 +103,7 @@ struct PageRun::State {
 
     std::deque<Done> dones; // of the pages in the pipeline, in order
     PagePipeline pipeline;
+    DiskSync direct; // the files written in turn
     bool cancelled = false;
 };
 
@@ -118,18 +126,18 @@ void PageRun::exportLayout(IHostActiveView* view, IHostExporter* exporter,
     try {
         auto deferred = ComPtr<IHostExporter>(exporter).as<IHostDeferredExport>();
         if (!deferred) {
-            s.inTurn([&] { output::exportLayout(view, exporter, path, dpi); }, done);
+            s.inTurn([&] { output::exportLayout(view, exporter, path, dpi); }, done, path);
             return;
         }
         // A new resolution waits for the pages written at the old one.
         if (exporter->resolution() != dpi)
-            s.pipeline.finish();
+            s.pipeline.reportAll();
         carto::DeviceRect rect;
         try {
             rect = prepareExport(view, exporter, path, dpi);
         } catch (...) {
             auto error = std::current_exception();
-            s.inTurn([&] { std::rethrow_exception(error); }, done);
+            s.inTurn([&] { std::rethrow_exception(error); }, done, {});
             return;
         }
         s.dones.push_back(std::move(done));
@@ -148,7 +156,11 @@ void PageRun::exportLayout(IHostActiveView* view, IHostPrinter* printer,
     if (s.cancelled)
         throw host::Error(E_UNEXPECTED, "host_output", "The print was cancelled");
     try {
-        s.inTurn([&] { output::exportLayout(view, printer, sheet); }, done);
+        // Printing to a file: the name serves this sheet.
+        std::string file;
+        if (auto toFile = ComPtr<IHostPrinter>(printer).as<IHostFilePrinter>())
+            file = toFile->outputFileName();
+        s.inTurn([&] { output::exportLayout(view, printer, sheet); }, done, file);
     } catch (...) {
         cancel();
         throw;
@@ -160,6 +172,7 @@ void PageRun::finish() {
         return;
     try {
         state_->pipeline.finish();
+        state_->direct.sync("host_output");
     } catch (...) {
         cancel();
         throw;
@@ -173,6 +186,7 @@ void PageRun::cancel() {
     s.cancelled = true;
     s.pipeline.cancel();
     s.dones.clear();
+    s.direct.syncQuietly(); // the pages reported stay
 }
 
 } // namespace host::output

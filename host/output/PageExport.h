@@ -58,9 +58,11 @@ public:
                       double dpi, Done done);
     void exportLayout(IHostActiveView* view, IHostPrinter* printer, const PrintedSheet& sheet,
                       Done done);
-    // Waits for every page and reports it.
+    // Waits for every page and reports it, then puts the run's files on the disk (a failure
+    // to write them there throws).
     void finish();
-    // Stops the queue: no more reports; the pages not yet reported leave no file.
+    // Stops the queue: no more reports; the pages not yet reported leave no file, those
+    // reported are put on the disk.
     void cancel();
 
 private:

@@ -1,11 +1,13 @@
 #include "host/output/PagePipeline.h"
 
 #include "host/com/Error.h"
+#include "host/output/FileSink.h"
 #include "host/output/codes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,14 +39,25 @@ struct PagePipeline::Entry {
 
 namespace {
 
+// The longest file name most file systems take, in bytes.
+constexpr std::size_t nameBytes = 255;
+
 // Hidden, beside the real file (so the rename stays on one file system), and unique within
-// the process and among processes.
+// the process and among processes: ".<name>.<pid>-<n>.part", the name cut where a file name
+// that fits would not leave room for the rest.
 std::string temporaryPath(const std::string& path) {
     static std::atomic<unsigned> serial{0};
     fs::path p(path);
-    std::string name = "." + p.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(++serial) + ".part";
-    return (p.parent_path() / name).string();
+    std::string tail = std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+    std::string name = ".";
+    name += p.filename().string();
+    if (name.size() + 1 + tail.size() > nameBytes) {
+        std::size_t cut = nameBytes - 1 - tail.size();
+        while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 sequence
+        name.resize(cut);
+    }
+    return (p.parent_path() / (name + "." + tail)).string();
 }
 
 // Errors name the file the user asked for, not the temporary one.
@@ -67,6 +80,44 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ec);
 }
 
+// The process that named a temporary ".<name>.<pid>-<n>.part"; 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
+    const std::string part = ".part";
+    if (name.size() <= part.size() || name[0] != '.' ||
+        name.compare(name.size() - part.size(), part.size(), part) != 0)
+        return 0;
+    std::string stem = name.substr(0, name.size() - part.size());
+    auto dot = stem.rfind('.');
+    auto dash = stem.rfind('-');
+    if (dot == std::string::npos || dot < 2 || dash == std::string::npos || dash < dot + 2 ||
+        dash + 1 == stem.size())
+        return 0;
+    auto digits = [&](std::size_t from, std::size_t to) {
+        return to - from <= 9 && std::all_of(stem.begin() + from, stem.begin() + to,
+                                             [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(dot + 1, dash) || !digits(dash + 1, stem.size()))
+        return 0;
+    return pid_t(std::stol(stem.substr(dot + 1, dash - dot - 1)));
+}
+
+// What killed runs left in the folder: temporaries of this naming whose process no longer
+// runs. Every other file, and the temporaries of running processes, stay.
+void removeDeadTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        pid_t owner = temporaryOwner(it->path().filename().string());
+        if (owner <= 0 || owner == ::getpid())
+            continue;
+        std::error_code kind;
+        if (!fs::is_regular_file(it->symlink_status(kind)) || kind)
+            continue;
+        if (::kill(owner, 0) != 0 && errno == ESRCH)
+            removeQuietly(it->path().string());
+    }
+}
+
 } // namespace
 
 PagePipeline::PagePipeline(Report report, WorkerPool& pool, std::size_t window,
@@ -84,6 +135,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
     com::need(exporter);
     if (cancelled_)
         throw host::Error(E_UNEXPECTED, "host_output", "The export was cancelled");
+    sweep(path);
     auto entry = std::make_shared<Entry>();
     entry->page = next_++;
     entry->path = path;
@@ -133,6 +185,7 @@ void PagePipeline::exportPage(IHostExporter* exporter, const std::string& path,
 void PagePipeline::submit(const std::string& path,
                           std::function<void(const std::string& writePath)> write,
                           std::size_t bytes) {
+    sweep(path);
     auto entry = std::make_shared<Entry>();
     entry->bytes = bytes;
     entry->page = next_++;
@@ -140,6 +193,14 @@ void PagePipeline::submit(const std::string& path,
     entry->writePath = temporaryPath(path);
     entry->write = std::move(write);
     enqueue(std::move(entry));
+}
+
+void PagePipeline::sweep(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (swept_.insert(folder).second) {
+        removeDeadTemporaries(folder);
+        written_.watch(path);
+    }
 }
 
 void PagePipeline::enqueue(std::shared_ptr<Entry> entry) {
@@ -183,6 +244,12 @@ void PagePipeline::poll() {
 }
 
 void PagePipeline::finish() {
+    reportAll();
+    if (!cancelled_)
+        written_.sync("host_output");
+}
+
+void PagePipeline::reportAll() {
     // No page is left to draw: this thread writes pages too while it waits.
     while (!cancelled_ && !entries_.empty()) {
         report(false, 0);
@@ -220,6 +287,8 @@ void PagePipeline::report(bool wait, std::size_t keep, std::size_t bytes) {
                 "Cannot put \"" + entry->path + "\" in place: " + std::strerror(error)));
         }
         entry->keep.reset();
+        if (!done.error)
+            written_.add(entry->path);
         report_(done);
     }
 }
@@ -246,6 +315,8 @@ void PagePipeline::cancel() {
     }
     entries_.clear();
     heldBytes_ = 0;
+    // The pages reported stay.
+    written_.syncQuietly();
 }
 
 } // namespace host::output

@@ -3,20 +3,23 @@
 // writes its file under a temporary name beside the real one; the calling thread, in the
 // order the pages were given, renames each finished file into place and only then reports
 // it. A page that fails is reported as failed and the others go on; a cancel leaves only
-// the files already reported.
+// the files already reported. The first page given for a folder removes the temporaries
+// that killed runs left there; the end of the run puts the files on the disk.
 #pragma once
 
+#include "host/output/FileSink.h"
 #include "host/output/Output.h"
 #include "host/output/WorkerPool.h"
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace host::output {
@@ -57,12 +60,20 @@ public:
                 std::size_t bytes = 0);
     // Reports the pages finished so far, without waiting.
     void poll();
-    // Waits for every page given and reports it.
+    // Waits for every page given and reports it, then puts the files reported on the disk
+    // (a run's end): a failure to write them there throws.
     void finish();
+    // Waits for every page given and reports it; the files may still be on their way to the
+    // disk.
+    void reportAll();
     // Drops the pages not yet started, waits for those being written and removes every file
-    // not yet reported. No more reports follow; the pipeline takes no more pages.
+    // not yet reported; those reported are put on the disk. No more reports follow; the
+    // pipeline takes no more pages.
     void cancel();
     bool cancelled() const { return cancelled_; }
+    // Once per folder of the run (the pages given call it; so may a file the run writes
+    // beside the pipeline): removes what killed runs left there under the temporary names.
+    void sweep(const std::string& path);
 
 private:
     struct Entry;
@@ -81,6 +92,8 @@ private:
     bool cancelled_ = false;
     std::shared_ptr<Shared> shared_;
     std::deque<std::shared_ptr<Entry>> entries_;
+    std::set<std::string> swept_; // folders
+    DiskSync written_;            // the files reported
 };
 
 } // namespace host::output

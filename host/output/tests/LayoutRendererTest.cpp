@@ -3,8 +3,8 @@
 #include "host/output/testing/TestImages.h"
 
 #include "host/carto/Carto.h"
-#include "host/com/ComObject.h"
 #include "host/carto/testing/DocumentBuilder.h"
+#include "host/com/ComObject.h"
 #include "host/com/Error.h"
 #include "host/com/Runtime.h"
 #include "host/geodatabase/Geodatabase.h"
@@ -13,16 +13,24 @@
 #include "host/output/Install.h"
 #include "host/output/Output.h"
 #include "host/output/PageExport.h"
+#include "host/output/Printers.h"
 #include "host/output/WorkerPool.h"
 #include "host/registry/testing/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using host::ComPtr;
 using namespace host::output;
@@ -298,8 +306,8 @@ TEST(LayoutOutput, UnknownDeviceContextFails) {
     EXPECT_THROW(view->output(12345, 96, DeviceRect{0, 0, 10, 10}, nullptr, nullptr), host::Error);
 }
 
-// A real exporter whose start hands out a context id that drawing cannot resolve.
-class BrokenStartExporter final : public host::com::ComObject<host::com::NoModule, IHostExporter> {
+// A PNG exporter that cannot write its pages later: a run writes them in turn.
+class InTurnExporter : public host::com::ComObject<host::com::NoModule, IHostExporter> {
 public:
     std::string name() const override { return inner->name(); }
     std::string filter() const override { return inner->filter(); }
@@ -312,6 +320,15 @@ public:
     void setExportFileName(const std::string& p) override { inner->setExportFileName(p); }
     double resolution() const override { return inner->resolution(); }
     void setResolution(double dpi) override { inner->setResolution(dpi); }
+    std::int32_t startExporting() override { return inner->startExporting(); }
+    void finishExporting() override { inner->finishExporting(); }
+    void cleanup() override { inner->cleanup(); }
+    ComPtr<IHostExporter> inner = createPngExporter();
+};
+
+// A real exporter whose start hands out a context id that drawing cannot resolve.
+class BrokenStartExporter final : public InTurnExporter {
+public:
     std::int32_t startExporting() override {
         inner->startExporting();
         return 12345;
@@ -321,7 +338,6 @@ public:
         ++cleanups;
         inner->cleanup();
     }
-    ComPtr<IHostExporter> inner = createPngExporter();
     int finishes = 0, cleanups = 0;
 };
 
@@ -493,6 +509,78 @@ TEST(PageRun, ADoneThatThrowsCancelsTheRunAndLeavesNoFileAfterItsPage) {
     EXPECT_THROW(run.exportLayout(view.get(), png.get(), book.folder.file("e.png"), 20,
                                   [](std::exception_ptr) {}),
                  host::Error);
+    EXPECT_TRUE(liveDeviceContexts().empty());
+}
+
+// Whether some of the file's bytes wait in memory for the disk (extents not yet allocated);
+// nothing when the file system does not tell.
+std::optional<bool> waitsForTheDisk(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    constexpr unsigned most = 64;
+    alignas(fiemap) char buffer[sizeof(fiemap) + most * sizeof(fiemap_extent)] = {};
+    auto* map = reinterpret_cast<fiemap*>(buffer);
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = most;
+    bool told = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    if (!told)
+        return std::nullopt;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC)
+            return true;
+    return false;
+}
+
+TEST(PageRun, ItsFilesAreOnTheDiskWhenItEnds) {
+    Book book;
+    std::string probe = book.folder.file("probe.bin");
+    std::ofstream(probe) << std::string(1 << 16, 'x');
+    if (waitsForTheDisk(probe) != true)
+        GTEST_SKIP() << "this file system does not show what waits for the disk";
+    auto view = book.doc->pageLayout().as<IHostActiveView>();
+    ComPtr<IHostExporter> png = createPngExporter(), pdf = createPdfExporter();
+    ComPtr<IHostExporter> inTurn = host::com::makeObject<InTurnExporter>();
+    auto printer = createPostScriptFilePrinter();
+    PrintedSheet sheet{{0, 0, 612, 792}, 72, {0, 0, 612, 792}, nullptr};
+    // Each run alone, so that none puts another's files on the disk.
+    struct Run {
+        const char* what;
+        std::vector<IHostExporter*> exporters; // none: printed to PostScript files
+    } runs[] = {{"written later", {png.get(), pdf.get()}},
+                {"written in turn", {inTurn.get()}},
+                {"printed to files", {}},
+                {"both", {png.get(), inTurn.get()}}};
+    for (const Run& r : runs) {
+        std::string out = book.folder.file(r.what);
+        std::filesystem::create_directories(out);
+        std::vector<std::string> files;
+        auto reported = [&files](const std::string& path) {
+            return [&files, path](std::exception_ptr error) {
+                EXPECT_FALSE(error) << path;
+                files.push_back(path);
+            };
+        };
+        WorkerPool pool(2);
+        PageRun run(pool, 3);
+        for (int i = 0; i < 3; ++i) {
+            std::string page = out + "/p" + std::to_string(i);
+            for (std::size_t e = 0; e < r.exporters.size(); ++e) {
+                std::string path = page + "_" + std::to_string(e) + ".out";
+                run.exportLayout(view.get(), r.exporters[e], path, 40, reported(path));
+            }
+            if (r.exporters.empty()) {
+                printer.as<IHostFilePrinter>()->setOutputFileName(page + ".ps");
+                run.exportLayout(view.get(), printer.get(), sheet, reported(page + ".ps"));
+            }
+        }
+        run.finish();
+        // Said done: every file the run wrote is on the disk.
+        EXPECT_EQ(files.size(), 3 * std::max<std::size_t>(1, r.exporters.size())) << r.what;
+        for (const std::string& file : files)
+            EXPECT_EQ(waitsForTheDisk(file), false) << file;
+    }
     EXPECT_TRUE(liveDeviceContexts().empty());
 }
 

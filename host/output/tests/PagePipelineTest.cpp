@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,9 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace host::output;
 using namespace host::output::testing;
@@ -184,6 +188,131 @@ TEST(PagePipeline, ACancelMidRunLeavesOnlyTheReportedCompleteFiles) {
         for (auto& name : left)
             EXPECT_EQ(readAll(folder.file(name)), content);
     }
+}
+
+TEST(PagePipeline, AFileNameThatFitsGetsATemporaryNameThatFitsToo) {
+    host::testing::TemporaryFolder folder;
+    // 255 bytes, the longest name a file may have; the two-byte characters start at odd
+    // offsets in one and at even ones in the other, so one of them meets any cut.
+    std::string umlauts = "a", umlautsFirst;
+    for (int i = 0; i < 127; ++i) {
+        umlauts += "ä";
+        umlautsFirst += "ä";
+    }
+    umlautsFirst += "b";
+    std::vector<std::string> temporaries;
+    std::vector<bool> failed;
+    {
+        WorkerPool none(0); // the writes below record their names one at a time
+        PagePipeline pipeline(
+            [&](const PagePipeline::Done& done) { failed.push_back(bool(done.error)); }, none);
+        for (const std::string& name : {std::string(255, 'n'), umlauts, umlautsFirst})
+            pipeline.submit(folder.file(name), [&](const std::string& writePath) {
+                temporaries.push_back(fs::path(writePath).filename().string());
+                std::ofstream out(writePath);
+                out << content;
+                if (!out)
+                    throw host::Error(E_FAIL, "test", "cannot write " + writePath);
+            });
+        pipeline.finish();
+    }
+    EXPECT_EQ(failed, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(filesIn(folder.path()),
+              (std::vector<std::string>{umlauts, std::string(255, 'n'), umlautsFirst}));
+    for (const std::string& name : temporaries) {
+        EXPECT_LE(name.size(), 255u) << name;
+        // Cut between characters: every UTF-8 sequence whole.
+        std::size_t at = 0;
+        while (at < name.size()) {
+            auto lead = static_cast<unsigned char>(name[at]);
+            std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+            for (std::size_t k = 1; k < length; ++k)
+                EXPECT_EQ(at + k < name.size() ? static_cast<unsigned char>(name[at + k]) & 0xC0
+                                               : 0u,
+                          0x80u)
+                    << name;
+            at += length;
+        }
+    }
+}
+
+// A run killed while it writes a page: the pipeline's own temporary is left in the folder.
+pid_t killedRun(const std::string& path) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        WorkerPool none(0);
+        PagePipeline pipeline([](const PagePipeline::Done&) {}, none);
+        pipeline.submit(path, [](const std::string& writePath) {
+            std::ofstream(writePath) << content.substr(0, 100) << std::flush;
+            ::raise(SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return child;
+}
+
+TEST(PagePipeline, ARunRemovesWhatKilledRunsLeftInItsFolderAndNothingElse) {
+    host::testing::TemporaryFolder folder, elsewhere;
+    pid_t dead = killedRun(folder.file("page_1.png"));
+    killedRun(elsewhere.file("page_1.png"));
+    std::string d = std::to_string(dead);
+    auto left = filesIn(folder.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".page_1.png." + d + "-", 0), 0u) << left[0];
+
+    // Kept: the temporaries of running processes (another one and this one), and every
+    // name not of the temporaries' form, whatever process id it may hold.
+    std::string live = std::to_string(::getppid()), self = std::to_string(::getpid());
+    std::vector<std::string> kept{".page_2.png." + live + "-1.part",
+                                  ".page_2.png." + self + "-1.part",
+                                  "page_2.png",
+                                  "page_2.png." + d + "-1.part",
+                                  ".page_2.png.part",
+                                  ".page_2.png." + d + ".part",
+                                  ".page_2.png." + d + "-x.part",
+                                  ".page_2.png." + d + "-.part",
+                                  ".page_2.png.-" + d + "-1.part",
+                                  ".page_2.png." + d + "-1.parts",
+                                  ".page_2.png." + d + "-1.part.png",
+                                  "." + d + "-1.part",
+                                  ".page_2.png.0-1.part",
+                                  ".page_2.png.9999999999-1.part"};
+    for (auto& name : kept)
+        std::ofstream(folder.file(name)) << "mine";
+    // Not files: a folder and a link of the form stay too.
+    fs::create_directory(folder.file(".sub.png." + d + "-1.part"));
+    fs::create_symlink("page_2.png", folder.file(".link.png." + d + "-1.part"));
+    kept.push_back(".sub.png." + d + "-1.part");
+    kept.push_back(".link.png." + d + "-1.part");
+    // Gone: what the dead process left under any file name of the folder.
+    std::ofstream(folder.file(".atlas.pdf." + d + "-7.part")) << "left";
+
+    std::vector<std::string> reported;
+    {
+        WorkerPool pool(2);
+        PagePipeline pipeline(
+            [&](const PagePipeline::Done& done) {
+                EXPECT_FALSE(done.error);
+                reported.push_back(fs::path(done.path).filename().string());
+            },
+            pool);
+        for (const char* name : {"page_1.png", "page_4.png"})
+            pipeline.submit(folder.file(name), [](const std::string& writePath) {
+                std::ofstream(writePath) << content;
+            });
+        pipeline.finish();
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"page_1.png", "page_4.png"}));
+    kept.push_back("page_1.png");
+    kept.push_back("page_4.png");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(filesIn(folder.path()), kept);
+    EXPECT_EQ(readAll(folder.file("page_2.png")), "mine");
+    // Another folder's leftovers wait for a run there.
+    EXPECT_EQ(filesIn(elsewhere.path()).size(), 1u);
 }
 
 // A map-like page: fills and strokes clipped to a frame whose edges fall between pixels (as
