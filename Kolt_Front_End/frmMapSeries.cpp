@@ -357,10 +357,7 @@ void frmMapSeries::tvwMapBook_DblClick() {
         if ((image == PageOn || image == PageOff) && m_MouseX > 1320 && m_MouseButton == 1) {
             std::int32_t index = node.tag().toInt32();
             ViewPage(m_pApp, series.get(), index);
-            std::int32_t number = 0;
-            if (__builtin_add_overflow(model::StartNumber(series.get()), index, &number))
-                throw host::Error(DISP_E_OVERFLOW, "tvwMapBook_DblClick", "Overflow");
-            ShowPageSpecificAnnotation(m_pApp, number);
+            ShowPageSpecificAnnotation(m_pApp, model::PageNumberAt(series.get(), index));
         }
     } catch (...) {
         ShowError("tvwMapBook_DblClick - ", step);
@@ -374,15 +371,12 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
         std::int32_t count = model::PageCount(series);
         for (std::int32_t i = 0; i < count; ++i) {
             step = 1;
-            std::int32_t start = model::StartNumber(series);
             auto page = model::Page(series, i);
             step = 2;
             TreeNode node = tree.node(i + 3);
             std::string name = node.key().substr(1);
             step = 3;
-            std::int32_t number = 0;
-            if (__builtin_add_overflow(start, i, &number))
-                throw host::Error(DISP_E_OVERFLOW, "RenumberPages", "Overflow");
+            std::int32_t number = model::PageNumberAt(series, i);
             node.setTag(host::com::Variant(i));
             node.setKey("a" + name);
             node.setText(std::to_string(number) + " - " + name);
@@ -602,11 +596,13 @@ void KeepCurrentPage(IOruMapSeries* series, std::int32_t deleted) {
 // The page's annotation groups and page-only elements go with it, those of the pages after
 // it move down a number; the caller renumbers the pages.
 void frmMapSeries::DeletePage(IOruMapSeries* series, std::int32_t index) {
-    const std::string n = std::to_string(std::int64_t(model::StartNumber(series)) + index);
+    // A page without a number of its own is refused before anything of it goes.
+    const std::int32_t number = model::PageNumberAt(series, index);
+    const std::string n = std::to_string(number);
     DeletePageSpecificAnnotation(m_pApp, n);
     DeletePageSpecificMapElements(m_pApp, n);
     model::RemovePage(series, index);
-    KeepCurrentPage(series, model::StartNumber(series) + index);
+    KeepCurrentPage(series, number);
     tvwMapBook().remove(index + 3);
     ReNumberPageSpecificAnnotation(m_pApp, n);
     ReNumberPageSpecificMapElements(m_pApp, n);
@@ -622,18 +618,20 @@ void frmMapSeries::mnuPage_Click(int index) {
         TreeNode node = tvwMapBook().nodeOf(m_pCurrentNode.item());
         need(node.item());
         std::int32_t i = node.tag().toInt32();
-        std::int32_t n = model::StartNumber(series.get()) + i;
         switch (index) {
-        case 0:
+        case 0: {
             step = 3;
+            // Refused before the page is drawn when the page has no number.
+            const std::int32_t n = model::PageNumberAt(series.get(), i);
             ViewPage(m_pApp, series.get(), i);
             step = 4;
             ShowPageSpecificAnnotation(m_pApp, n);
             break;
+        }
         case 2:
             step = 5;
-            m_pCurrentNode = {};
             DeletePage(series.get(), i);
+            m_pCurrentNode = {};
             step = 6;
             RenumberPages(series.get());
             break;
@@ -703,13 +701,15 @@ void frmMapSeries::mnuSeries_Click(int index) {
             }
             const char* tag =
                 index == 6 ? names::THISPAGEONLY_ELEMENT : names::ALLPAGESBUTTHIS_ELEMENT;
+            // The page to redraw, found before anything is tagged.
+            const std::int32_t viewed = index == 7 ? model::PageIndexOf(series.get(), current) : 0;
             if (!TagItemForPage(doc, tag, std::to_string(current))) {
                 host::ui::messageBox(NoElementSelected);
                 return;
             }
             if (index == 7) {
                 step = 7;
-                auto page = model::Page(series.get(), current - model::StartNumber(series.get()));
+                auto page = model::Page(series.get(), viewed);
                 model::DrawPage(need(page.get()), doc.get(), series.get(), false);
                 need(doc->activeView().get())->refresh();
             }
