@@ -1,22 +1,21 @@
 #include "Kolt_Front_End/frmMapSeries.h"
 
+#include "Kolt_Front_End/CreateMapBook.h"
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
+#include "Kolt_Front_End/ModalForm.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/OutputForm.h"
-#include "Kolt_Front_End/frmExport.h"
-#include "Kolt_Front_End/frmPrint.h"
-#include "Kolt_Front_End/modGeneralFunctions.h"
-#include "host/framework/UiService.h"
-#include "Kolt_Front_End/CreateMapBook.h"
-#include "Kolt_Front_End/ModalForm.h"
 #include "Kolt_Front_End/frmAnnotationDialog.h"
 #include "Kolt_Front_End/frmCreateIndex.h"
 #include "Kolt_Front_End/frmDeleteAnnotationDialog.h"
+#include "Kolt_Front_End/frmExport.h"
 #include "Kolt_Front_End/frmPageProperties.h"
+#include "Kolt_Front_End/frmPrint.h"
 #include "Kolt_Front_End/frmSelectPages.h"
 #include "Kolt_Front_End/frmSeriesProperties.h"
 #include "Kolt_Front_End/frmTagIndexField.h"
+#include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
 #include "Kolt_Front_End/modSharedConstants.h"
 #include "host/carto/codes.h"
@@ -27,8 +26,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPainter>
+#include <QRadioButton>
 
 namespace kolt {
 
@@ -36,7 +35,6 @@ using host::ComPtr;
 using host::com::need;
 using host::forms::KeyedTree;
 using host::forms::TreeNode;
-using host::com::need;
 namespace names = modSharedConstants;
 
 namespace {
@@ -175,9 +173,9 @@ void frmMapSeries::MakeControls() {
         }
         return menu;
     };
-    m_mnuBook = makeMenu("Book",
-                         {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
-                         &frmMapSeries::mnuBook_Click);
+    m_mnuBook =
+        makeMenu("Book", {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
+                 &frmMapSeries::mnuBook_Click);
     m_mnuPage = makeMenu("Page",
                          {"View Page", "-", "Delete Page", "-", "Disable Page", "-",
                           "Print Page...", "Export Page..."},
@@ -659,6 +657,26 @@ void frmMapSeries::mnuPage_Click(int index) {
     }
 }
 
+namespace {
+
+// The Series entries that only open a series dialog with the application, with the step
+// each reports a failure under.
+struct SeriesDialogEntry {
+    int index;
+    int step;
+    void (*open)(const ComPtr<IHostApplication>&);
+};
+constexpr SeriesDialogEntry SeriesDialogs[] = {
+    {0, 3, &ShowModalForm<frmSelectPages>},
+    {18, 16, &ShowModalForm<frmCreateIndex>},
+    {20, 17, &ShowModalForm<frmSeriesProperties>},
+    {21, 18, &ShowModalForm<frmPageProperties>},
+    {23, 19, &ShowModalForm<frmAnnotationDialog>},
+    {24, 20, &ShowModalForm<frmDeleteAnnotationDialog>},
+};
+
+} // namespace
+
 void frmMapSeries::mnuSeries_Click(int index) {
     static constexpr const char* NoTextSelected =
         "You must have at least one Text Element selected in the Page Layout for tagging!!!";
@@ -671,11 +689,13 @@ void frmMapSeries::mnuSeries_Click(int index) {
         if (!MenuBookAndSeries(m_pApp, step, book, series))
             return;
         auto doc = need(m_pApp.get())->document();
+        for (const SeriesDialogEntry& entry : SeriesDialogs)
+            if (entry.index == index) {
+                step = entry.step;
+                entry.open(m_pApp);
+                return;
+            }
         switch (index) {
-        case 0:
-            step = 3;
-            ShowModalForm<frmSelectPages>(m_pApp);
-            break;
         case 2:
         case 3:
         case 4: {
@@ -758,26 +778,6 @@ void frmMapSeries::mnuSeries_Click(int index) {
             step = 15;
             OpenExporterDialog(series.get(), nullptr);
             break;
-        case 18:
-            step = 16;
-            ShowModalForm<frmCreateIndex>(m_pApp);
-            break;
-        case 20:
-            step = 17;
-            ShowModalForm<frmSeriesProperties>(m_pApp);
-            break;
-        case 21:
-            step = 18;
-            ShowModalForm<frmPageProperties>(m_pApp);
-            break;
-        case 23:
-            step = 19;
-            ShowModalForm<frmAnnotationDialog>(m_pApp);
-            break;
-        case 24:
-            step = 20;
-            ShowModalForm<frmDeleteAnnotationDialog>(m_pApp);
-            break;
         default:
             break;
         }
@@ -786,8 +786,8 @@ void frmMapSeries::mnuSeries_Click(int index) {
     }
 }
 
-void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series,
-                                          const ComPtr<IHostDocument>& doc, int& step) {
+void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series, const ComPtr<IHostDocument>& doc,
+                                          int& step) {
     step = 21;
     auto frame = FindDataFrame(doc, model::DataFrameName(series));
     if (!frame) {
