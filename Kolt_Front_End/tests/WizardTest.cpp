@@ -750,6 +750,27 @@ protected:
         doc.as<IHostDocumentFile>()->saveAs(path);
         return path;
     }
+
+    // A series named by the layer's field, with whatever drawing options.
+    void CreateNamedBy(const char* layer, const char* field,
+                       const std::function<void(frmMapSeriesWiz&)>& options = {}) {
+        Create([&](frmMapSeriesWiz& w) {
+            w.cmdBack_Click();
+            w.cmdBack_Click();
+            w.ChooseIndexLayer(w.cmbIndexLayer->findText(layer));
+            Pick(w.cmbIndexField, field);
+            w.cmdNext_Click();
+            w.cmdNext_Click();
+            if (options)
+                options(w);
+        });
+    }
+    // The left edge of a page's tile, which tells the tiles apart.
+    static double LeftOf(IOruMapPage* page) {
+        ComPtr<IHostPolygon> shape;
+        page->get_PageShape(shape.put());
+        return shape.as<IHostGeometry>()->envelope()->xMin();
+    }
 };
 
 TEST_F(NumberNamesTest, AFieldNullOnEveryTileIsPassedOverWithoutABox) {
@@ -779,15 +800,8 @@ TEST_F(NumberNamesTest, APageNamedFromANumberSelectsItsOwnTile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.layer) + "." + c.field);
         ui.clear();
-        Create([&](frmMapSeriesWiz& w) {
-            w.cmdBack_Click();
-            w.cmdBack_Click();
-            w.ChooseIndexLayer(w.cmbIndexLayer->findText(c.layer));
-            Pick(w.cmbIndexField, c.field);
-            w.cmdNext_Click();
-            w.cmdNext_Click();
-            w.chkOptions[4]->setChecked(true);
-        });
+        CreateNamedBy(c.layer, c.field,
+                      [](frmMapSeriesWiz& w) { w.chkOptions[4]->setChecked(true); });
         auto series = firstSeries();
         ASSERT_TRUE(series);
         ASSERT_EQ(model::PageCount(series.get()), 4);
@@ -804,10 +818,8 @@ TEST_F(NumberNamesTest, APageNamedFromANumberSelectsItsOwnTile) {
                 continue;
             auto tile =
                 layer->featureClass()->feature(std::int32_t(selection->selectedIds().front()));
-            ComPtr<IHostPolygon> shape;
-            model::Page(series.get(), i)->get_PageShape(shape.put());
             EXPECT_EQ(tile->shape()->envelope()->xMin(),
-                      shape.as<IHostGeometry>()->envelope()->xMin());
+                      LeftOf(model::Page(series.get(), i).get()));
         }
         EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
         extension()->DeleteSeries();
@@ -816,22 +828,13 @@ TEST_F(NumberNamesTest, APageNamedFromANumberSelectsItsOwnTile) {
 
 TEST_F(NumberNamesTest, NeighbourLabelsReadAsTheNeighboursPageNames) {
     StartHost();
-    Create([&](frmMapSeriesWiz& w) {
-        w.cmdBack_Click();
-        w.cmdBack_Click();
-        Pick(w.cmbIndexField, "SHEET");
-        w.cmdNext_Click();
-        w.cmdNext_Click();
-        w.chkOptions[2]->setChecked(true);
-    });
+    CreateNamedBy("Strips", "SHEET", [](frmMapSeriesWiz& w) { w.chkOptions[2]->setChecked(true); });
     auto series = firstSeries();
     std::map<double, std::string> nameAt; // by the tile's left edge
     int second = -1;
     for (int i = 0; i < model::PageCount(series.get()); ++i) {
         auto page = model::Page(series.get(), i);
-        ComPtr<IHostPolygon> shape;
-        page->get_PageShape(shape.put());
-        double left = shape.as<IHostGeometry>()->envelope()->xMin();
+        double left = LeftOf(page.get());
         nameAt[left] = model::PageName(page.get());
         if (left == 100)
             second = i;
@@ -849,13 +852,7 @@ TEST_F(NumberNamesTest, NeighbourLabelsReadAsTheNeighboursPageNames) {
 
 TEST_F(NumberNamesTest, SeriesPropertiesReadTheAnglesOfPagesNamedFromLongNumbers) {
     StartHost();
-    Create([&](frmMapSeriesWiz& w) {
-        w.cmdBack_Click();
-        w.cmdBack_Click();
-        Pick(w.cmbIndexField, "SHEET");
-        w.cmdNext_Click();
-        w.cmdNext_Click();
-    });
+    CreateNamedBy("Strips", "SHEET");
     ui.answerModal([](QWidget* w) {
         auto* dialog = dynamic_cast<frmSeriesProperties*>(w);
         EXPECT_TRUE(dialog);
@@ -871,9 +868,7 @@ TEST_F(NumberNamesTest, SeriesPropertiesReadTheAnglesOfPagesNamedFromLongNumbers
     for (int i = 0; i < model::PageCount(series.get()); ++i) {
         auto page = model::Page(series.get(), i);
         SCOPED_TRACE(model::PageName(page.get()));
-        ComPtr<IHostPolygon> shape;
-        page->get_PageShape(shape.put());
-        double tile = shape.as<IHostGeometry>()->envelope()->xMin() / 100;
+        double tile = LeftOf(page.get()) / 100;
         EXPECT_EQ(model::PageRotation(page.get()), 10.0 * (tile + 1));
     }
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
