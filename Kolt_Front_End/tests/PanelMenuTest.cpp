@@ -269,9 +269,17 @@ TEST_F(PanelMenuTest, EntriesRefuseAPageNumberPastTheLargestLong) {
         std::int32_t current; // the viewed page's number, left as it was
     };
     const Case cases[] = {
-        {"View Page", [&] { ClickPage(1), panel().mnuPage_Click(0); },
+        {"View Page",
+         [&] {
+             ClickPage(1);
+             panel().mnuPage_Click(0);
+         },
          "mnuPage_Click - 3 - Overflow", -1},
-        {"Delete Page", [&] { ClickPage(1), panel().mnuPage_Click(2); },
+        {"Delete Page",
+         [&] {
+             ClickPage(1);
+             panel().mnuPage_Click(2);
+         },
          "mnuPage_Click - 5 - Overflow", -1},
         {"Delete Disabled Pages", [&] { panel().mnuSeries_Click(12); },
          "mnuSeries_Click - 11 - Overflow", -1},
