@@ -88,7 +88,7 @@ void OruMapPage::LabelNeighbors(IHostDocument* pDoc, IFeatureLayer* pIndexLayer,
             host::com::Variant value = feature->value(std::int32_t(lFieldIndex));
             if (value.isNull())
                 continue;
-            host::com::Bstr text(value.toText());
+            host::com::Bstr text(kolt::PageNameOf(value)); // the neighbour's page name
             IHostFeature* f = feature.get();
             IHostDataFrame* m = pMap.get();
             IHostActiveView* a = pActive.get();

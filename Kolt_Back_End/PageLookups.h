@@ -6,6 +6,7 @@
 #include "host/com/Bstr.h"
 #include "host/com/ComPtr.h"
 #include "host/com/Error.h"
+#include "host/com/Variant.h"
 
 #include <locale>
 #include <string>
@@ -70,6 +71,15 @@ inline std::string PageNameWhereClause(const std::string& field, const std::stri
             literal += '\'';
     }
     return QuotedName(field) + " = '" + literal + "'";
+}
+
+// The text a tile's value names its page with. A number is written so that it reads back as
+// the same number: fifteen digits would name 1234567890123456 "1.23456789012346E+15", and
+// PageNameWhereClause would then find no tile by that name. Null has no text (throws).
+inline std::string PageNameOf(const host::com::Variant& value) {
+    if (value.vt() == VT_R8 || value.vt() == VT_R4)
+        return host::com::formatNumberExact(value.toDouble());
+    return value.toText();
 }
 
 // Upper case of every letter, not only the ASCII ones.

@@ -109,6 +109,20 @@ std::int32_t StartNumber(IOruMapSeries* series) {
     return n;
 }
 
+std::int32_t PageNumberAt(IOruMapSeries* series, std::int32_t index) {
+    std::int32_t number = 0;
+    if (__builtin_add_overflow(StartNumber(series), index, &number))
+        throw host::Error(DISP_E_OVERFLOW, "", "Overflow");
+    return number;
+}
+
+std::int32_t PageIndexOf(IOruMapSeries* series, std::int32_t number) {
+    std::int32_t index = 0;
+    if (__builtin_sub_overflow(number, StartNumber(series), &index))
+        throw host::Error(DISP_E_OVERFLOW, "", "Overflow");
+    return index;
+}
+
 std::string DataFrameName(IOruMapSeries* series) {
     host::com::Bstr name;
     throwIfFailed(need(Query<IOruMapSeriesProps>(series).get())->get_DataFrameName(name.put()));

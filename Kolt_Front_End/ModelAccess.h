@@ -61,6 +61,10 @@ void SetEnableSeries(IOruMapSeries* series, bool value);
 std::int32_t CurrentPageNumber(IOruMapSeries* series);
 void SetCurrentPageNumber(IOruMapSeries* series, std::int32_t value);
 std::int32_t StartNumber(IOruMapSeries* series);
+// Page numbers are Longs: the number of the page at an index (StartNumber + index), and the
+// index of a page number, throw host::Error "Overflow" where the sum or difference is none.
+std::int32_t PageNumberAt(IOruMapSeries* series, std::int32_t index);
+std::int32_t PageIndexOf(IOruMapSeries* series, std::int32_t number);
 std::string DataFrameName(IOruMapSeries* series);
 std::int32_t ClipMode(IOruMapSeries* series); // IOruMapSeriesOptions2.ClipData
 bool RotateFrame(IOruMapSeries* series);

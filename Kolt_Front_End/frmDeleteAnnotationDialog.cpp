@@ -22,6 +22,20 @@ ComPtr<IHostLayer> OwnerOfPageGroup(const ComPtr<IHostLayer>& group) {
     return model::Query<IHostAnnotationGroup>(group.get())->associatedLayer();
 }
 
+// Deletes this group, not another of its name: the host deletes the first group of a name,
+// and a group whose layer is gone may share this one's. Such a group gets a name of its own
+// first.
+void DeleteGroup(IHostAnnotationGroups* groups, const ComPtr<IHostLayer>& group) {
+    std::string name = group->name();
+    if (groups->findGroup(name).get() != group.get()) {
+        do
+            name += "~";
+        while (groups->findGroup(name));
+        group->setName(name);
+    }
+    groups->deleteGroup(name);
+}
+
 } // namespace
 
 frmDeleteAnnotationDialog::frmDeleteAnnotationDialog()
@@ -78,7 +92,7 @@ void frmDeleteAnnotationDialog::cmdOK_Click() {
                 auto group = groups->layer(i);
                 auto owner = OwnerOfPageGroup(group);
                 if (owner && owner->name() == chosen)
-                    deleter->deleteGroup(group->name());
+                    DeleteGroup(deleter.get(), group);
             }
         }
         step = 3;

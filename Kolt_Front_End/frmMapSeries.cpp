@@ -1,22 +1,21 @@
 #include "Kolt_Front_End/frmMapSeries.h"
 
+#include "Kolt_Front_End/CreateMapBook.h"
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
+#include "Kolt_Front_End/ModalForm.h"
 #include "Kolt_Front_End/ModelAccess.h"
 #include "Kolt_Front_End/OutputForm.h"
-#include "Kolt_Front_End/frmExport.h"
-#include "Kolt_Front_End/frmPrint.h"
-#include "Kolt_Front_End/modGeneralFunctions.h"
-#include "host/framework/UiService.h"
-#include "Kolt_Front_End/CreateMapBook.h"
-#include "Kolt_Front_End/ModalForm.h"
 #include "Kolt_Front_End/frmAnnotationDialog.h"
 #include "Kolt_Front_End/frmCreateIndex.h"
 #include "Kolt_Front_End/frmDeleteAnnotationDialog.h"
+#include "Kolt_Front_End/frmExport.h"
 #include "Kolt_Front_End/frmPageProperties.h"
+#include "Kolt_Front_End/frmPrint.h"
 #include "Kolt_Front_End/frmSelectPages.h"
 #include "Kolt_Front_End/frmSeriesProperties.h"
 #include "Kolt_Front_End/frmTagIndexField.h"
+#include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
 #include "Kolt_Front_End/modSharedConstants.h"
 #include "host/carto/codes.h"
@@ -27,8 +26,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPainter>
+#include <QRadioButton>
 
 namespace kolt {
 
@@ -36,7 +35,6 @@ using host::ComPtr;
 using host::com::need;
 using host::forms::KeyedTree;
 using host::forms::TreeNode;
-using host::com::need;
 namespace names = modSharedConstants;
 
 namespace {
@@ -175,9 +173,9 @@ void frmMapSeries::MakeControls() {
         }
         return menu;
     };
-    m_mnuBook = makeMenu("Book",
-                         {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
-                         &frmMapSeries::mnuBook_Click);
+    m_mnuBook =
+        makeMenu("Book", {"Add Map Series...", "-", "Print Map Book...", "Export Map Book..."},
+                 &frmMapSeries::mnuBook_Click);
     m_mnuPage = makeMenu("Page",
                          {"View Page", "-", "Delete Page", "-", "Disable Page", "-",
                           "Print Page...", "Export Page..."},
@@ -357,10 +355,7 @@ void frmMapSeries::tvwMapBook_DblClick() {
         if ((image == PageOn || image == PageOff) && m_MouseX > 1320 && m_MouseButton == 1) {
             std::int32_t index = node.tag().toInt32();
             ViewPage(m_pApp, series.get(), index);
-            std::int32_t number = 0;
-            if (__builtin_add_overflow(model::StartNumber(series.get()), index, &number))
-                throw host::Error(DISP_E_OVERFLOW, "tvwMapBook_DblClick", "Overflow");
-            ShowPageSpecificAnnotation(m_pApp, number);
+            ShowPageSpecificAnnotation(m_pApp, model::PageNumberAt(series.get(), index));
         }
     } catch (...) {
         ShowError("tvwMapBook_DblClick - ", step);
@@ -374,15 +369,12 @@ void frmMapSeries::RenumberPages(IOruMapSeries* series) {
         std::int32_t count = model::PageCount(series);
         for (std::int32_t i = 0; i < count; ++i) {
             step = 1;
-            std::int32_t start = model::StartNumber(series);
             auto page = model::Page(series, i);
             step = 2;
             TreeNode node = tree.node(i + 3);
             std::string name = node.key().substr(1);
             step = 3;
-            std::int32_t number = 0;
-            if (__builtin_add_overflow(start, i, &number))
-                throw host::Error(DISP_E_OVERFLOW, "RenumberPages", "Overflow");
+            std::int32_t number = model::PageNumberAt(series, i);
             node.setTag(host::com::Variant(i));
             node.setKey("a" + name);
             node.setText(std::to_string(number) + " - " + name);
@@ -602,11 +594,13 @@ void KeepCurrentPage(IOruMapSeries* series, std::int32_t deleted) {
 // The page's annotation groups and page-only elements go with it, those of the pages after
 // it move down a number; the caller renumbers the pages.
 void frmMapSeries::DeletePage(IOruMapSeries* series, std::int32_t index) {
-    const std::string n = std::to_string(std::int64_t(model::StartNumber(series)) + index);
+    // A page without a number of its own is refused before anything of it goes.
+    const std::int32_t number = model::PageNumberAt(series, index);
+    const std::string n = std::to_string(number);
     DeletePageSpecificAnnotation(m_pApp, n);
     DeletePageSpecificMapElements(m_pApp, n);
     model::RemovePage(series, index);
-    KeepCurrentPage(series, model::StartNumber(series) + index);
+    KeepCurrentPage(series, number);
     tvwMapBook().remove(index + 3);
     ReNumberPageSpecificAnnotation(m_pApp, n);
     ReNumberPageSpecificMapElements(m_pApp, n);
@@ -622,18 +616,20 @@ void frmMapSeries::mnuPage_Click(int index) {
         TreeNode node = tvwMapBook().nodeOf(m_pCurrentNode.item());
         need(node.item());
         std::int32_t i = node.tag().toInt32();
-        std::int32_t n = model::StartNumber(series.get()) + i;
         switch (index) {
-        case 0:
+        case 0: {
             step = 3;
+            // Refused before the page is drawn when the page has no number.
+            const std::int32_t n = model::PageNumberAt(series.get(), i);
             ViewPage(m_pApp, series.get(), i);
             step = 4;
             ShowPageSpecificAnnotation(m_pApp, n);
             break;
+        }
         case 2:
             step = 5;
-            m_pCurrentNode = {};
             DeletePage(series.get(), i);
+            m_pCurrentNode = {};
             step = 6;
             RenumberPages(series.get());
             break;
@@ -661,6 +657,26 @@ void frmMapSeries::mnuPage_Click(int index) {
     }
 }
 
+namespace {
+
+// The Series entries that only open a series dialog with the application, with the step
+// each reports a failure under.
+struct SeriesDialogEntry {
+    int index;
+    int step;
+    void (*open)(const ComPtr<IHostApplication>&);
+};
+constexpr SeriesDialogEntry SeriesDialogs[] = {
+    {0, 3, &ShowModalForm<frmSelectPages>},
+    {18, 16, &ShowModalForm<frmCreateIndex>},
+    {20, 17, &ShowModalForm<frmSeriesProperties>},
+    {21, 18, &ShowModalForm<frmPageProperties>},
+    {23, 19, &ShowModalForm<frmAnnotationDialog>},
+    {24, 20, &ShowModalForm<frmDeleteAnnotationDialog>},
+};
+
+} // namespace
+
 void frmMapSeries::mnuSeries_Click(int index) {
     static constexpr const char* NoTextSelected =
         "You must have at least one Text Element selected in the Page Layout for tagging!!!";
@@ -673,11 +689,13 @@ void frmMapSeries::mnuSeries_Click(int index) {
         if (!MenuBookAndSeries(m_pApp, step, book, series))
             return;
         auto doc = need(m_pApp.get())->document();
+        for (const SeriesDialogEntry& entry : SeriesDialogs)
+            if (entry.index == index) {
+                step = entry.step;
+                entry.open(m_pApp);
+                return;
+            }
         switch (index) {
-        case 0:
-            step = 3;
-            ShowModalForm<frmSelectPages>(m_pApp);
-            break;
         case 2:
         case 3:
         case 4: {
@@ -703,13 +721,15 @@ void frmMapSeries::mnuSeries_Click(int index) {
             }
             const char* tag =
                 index == 6 ? names::THISPAGEONLY_ELEMENT : names::ALLPAGESBUTTHIS_ELEMENT;
+            // The page to redraw, found before anything is tagged.
+            const std::int32_t viewed = index == 7 ? model::PageIndexOf(series.get(), current) : 0;
             if (!TagItemForPage(doc, tag, std::to_string(current))) {
                 host::ui::messageBox(NoElementSelected);
                 return;
             }
             if (index == 7) {
                 step = 7;
-                auto page = model::Page(series.get(), current - model::StartNumber(series.get()));
+                auto page = model::Page(series.get(), viewed);
                 model::DrawPage(need(page.get()), doc.get(), series.get(), false);
                 need(doc->activeView().get())->refresh();
             }
@@ -758,26 +778,6 @@ void frmMapSeries::mnuSeries_Click(int index) {
             step = 15;
             OpenExporterDialog(series.get(), nullptr);
             break;
-        case 18:
-            step = 16;
-            ShowModalForm<frmCreateIndex>(m_pApp);
-            break;
-        case 20:
-            step = 17;
-            ShowModalForm<frmSeriesProperties>(m_pApp);
-            break;
-        case 21:
-            step = 18;
-            ShowModalForm<frmPageProperties>(m_pApp);
-            break;
-        case 23:
-            step = 19;
-            ShowModalForm<frmAnnotationDialog>(m_pApp);
-            break;
-        case 24:
-            step = 20;
-            ShowModalForm<frmDeleteAnnotationDialog>(m_pApp);
-            break;
         default:
             break;
         }
@@ -786,8 +786,8 @@ void frmMapSeries::mnuSeries_Click(int index) {
     }
 }
 
-void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series,
-                                          const ComPtr<IHostDocument>& doc, int& step) {
+void frmMapSeries::TagWithIndexLayerField(IOruMapSeries* series, const ComPtr<IHostDocument>& doc,
+                                          int& step) {
     step = 21;
     auto frame = FindDataFrame(doc, model::DataFrameName(series));
     if (!frame) {

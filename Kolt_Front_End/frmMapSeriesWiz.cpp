@@ -32,6 +32,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 namespace kolt {
 
 using host::ComPtr;
@@ -610,10 +612,14 @@ void frmMapSeriesWiz::AddNameFieldsIfValuesAreUnique(const std::string& fieldNam
         auto names = host::com::newCollection();
         step = 3;
         while (auto row = cursor->nextFeature()) {
-            Variant name(row->value(index).toText());
+            Variant value = row->value(index);
+            // A tile without a name, or with another's: the field cannot name the pages.
+            if (value.isNull())
+                return;
+            Variant name(PageNameOf(value));
             HRESULT hr = names->Add(&name.raw(), &name.raw());
             if (hr == PV_E_KEYEXISTS)
-                return; // a repeated name: the field cannot name the pages
+                return;
             host::com::throwIfFailed(hr);
         }
         step = 4;
@@ -920,7 +926,7 @@ void frmMapSeriesWiz::CreateSeries() {
                 out = v.toDouble();
         };
         for (; tile; tile = cursor->nextFeature()) {
-            std::string pageName = tile->value(nameIndex).toText();
+            std::string pageName = PageNameOf(tile->value(nameIndex));
             double rotation = 0, scale = 1.0, from = 0.0001, to = 0.0001;
             if (fromIndex >= 0)
                 number(fromIndex, from);
@@ -950,6 +956,9 @@ void frmMapSeriesWiz::CreateSeries() {
         step = 14;
         const std::int32_t start = Whole(Text(txtNumbering));
         const int count = sorter.entryCount();
+        // Every page's number must be a Long before the first page is made.
+        if (count > 0 && std::int64_t(start) + (count - 1) > INT32_MAX)
+            throw host::Error(DISP_E_OVERFLOW, "", "Overflow");
         for (int i = 0; i < count; ++i) {
             auto page = model::NewPage();
             const std::int32_t pageNumber = start + i;

@@ -2,6 +2,7 @@
 
 #include "host/framework/SymbolDialog.h"
 
+#include "Kolt_Back_End/PageLookups.h"
 #include "Kolt_Front_End/ErrorHandling.h"
 #include "Kolt_Front_End/FrontEndModule.h"
 #include "Kolt_Front_End/ModelAccess.h"
@@ -571,7 +572,7 @@ void frmSeriesProperties::UpdatePageValues(const std::string& kind, const std::s
             auto name = row->value(fields->findField(nameField));
             if (value.isNull() || name.isNull())
                 continue;
-            host::com::Variant key(name.toText());
+            host::com::Variant key(PageNameOf(name)); // as the wizard named the page
             throwIfFailed(values->Add(&value.raw(), &key.raw()));
         }
         step = 5;

@@ -235,6 +235,58 @@ TEST_F(PageAnnotationTest, ConvertingThreePagesMakesOneGroupPerPageWithItsOwnLab
     EXPECT_TRUE(ui.unanswered().empty());
 }
 
+// A group whose layer is gone may share its name with a group of the chosen layer; only the
+// chosen layer's groups go, wherever the other one stands.
+TEST_F(PageAnnotationTest, DeletingALayersGroupsLeavesAGroupOfTheSameNameWithoutALayer) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    ui.clear();
+    using Group = std::pair<std::string, std::string>; // name, its layer ("" for none)
+    const Group orphan{"Streets_Anno_Page_1", ""};
+    const Group tiles{"Tiles_Anno_Page_1", "Tiles"};
+    const Group streets1{"Streets_Anno_Page_1", "Streets"};
+    const Group streets2{"Streets_Anno_Page_2", "Streets"};
+    const struct {
+        const char* order;
+        std::vector<Group> groups;
+        std::vector<Group> left;
+    } cases[] = {{"without a layer first", {orphan, streets1, streets2, tiles}, {orphan, tiles}},
+                 {"without a layer last", {streets1, tiles, streets2, orphan}, {tiles, orphan}}};
+    auto groups = GraphicsLayer().as<IHostAnnotationGroups>();
+    auto now = [&] {
+        std::vector<Group> out;
+        auto all = GraphicsLayer().as<IHostCompositeLayer>();
+        for (int i = 0; i < all->count(); ++i) {
+            auto owner = all->layer(i).as<IHostAnnotationGroup>()->associatedLayer();
+            out.push_back({all->layer(i)->name(), owner ? owner->name() : ""});
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        for (const Group& g : c.groups) {
+            auto group = groups->addGroup(g.first);
+            if (!g.second.empty())
+                group.as<IHostAnnotationGroup>()->setAssociatedLayer(Layer(g.second));
+        }
+        ui.answerModal([&](QWidget* w) {
+            auto* dialog = dynamic_cast<frmDeleteAnnotationDialog*>(w);
+            EXPECT_TRUE(dialog);
+            if (!dialog)
+                return 0;
+            for (int i = 0; i < dialog->lstLayers->entryCount(); ++i)
+                dialog->lstLayers->item(i)->setSelected(dialog->lstLayers->entry(i) == "Streets");
+            dialog->cmdOK->click();
+            return 0;
+        });
+        panel().mnuSeries_Click(24);
+        EXPECT_EQ(now(), c.left);
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+        while (GraphicsLayer().as<IHostCompositeLayer>()->count() > 0)
+            groups->deleteGroup(GraphicsLayer().as<IHostCompositeLayer>()->layer(0)->name());
+    }
+}
+
 TEST_F(PageAnnotationTest, APageThatCannotBeDrawnGetsNoGroups) {
     StartHost();
     StoreAndReopen({SeriesSetup{}});

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
+
 namespace kolt::testing {
 namespace {
 
@@ -245,6 +247,65 @@ TEST_F(PanelMenuTest, DeleteDisabledPagesGoesFromTheLastAndRenumbersOnce) {
     panel().mnuSeries_Click(12);
     EXPECT_EQ(NodeTexts(), (std::vector<std::string>{"1 - A1", "2 - C1", "3 - E1"}));
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+// A start number at the top of the range: the pages after the first have no number, and
+// each entry that needs one refuses with its box before it changes anything.
+TEST_F(PanelMenuTest, EntriesRefuseAPageNumberPastTheLargestLong) {
+    SeriesSetup setup;
+    setup.enabled = {true, true, false};
+    Open(setup);
+    Groups()->addGroup("T_Anno_Page_1");
+    auto footer = Element("footer");
+    auto series = firstSeries();
+    LONG start = 2147483647;
+    model::Query<IOruMapSeriesProps>(series.get())->put_StartNumber(&start);
+    const auto texts = NodeTexts();
+    auto extent = [&] { return detail().as<IHostActiveView>()->extent()->xMin(); };
+    struct Case {
+        const char* entry;
+        std::function<void()> run;
+        const char* box;
+        std::int32_t current; // the viewed page's number, left as it was
+    };
+    const Case cases[] = {
+        {"View Page",
+         [&] {
+             ClickPage(1);
+             panel().mnuPage_Click(0);
+         },
+         "mnuPage_Click - 3 - Overflow", -1},
+        {"Delete Page",
+         [&] {
+             ClickPage(1);
+             panel().mnuPage_Click(2);
+         },
+         "mnuPage_Click - 5 - Overflow", -1},
+        {"Delete Disabled Pages", [&] { panel().mnuSeries_Click(12); },
+         "mnuSeries_Click - 11 - Overflow", -1},
+        // A page viewed before the start number was raised lies out of reach.
+        {"Tag to Show on all pages except this one",
+         [&] {
+             model::SetCurrentPageNumber(series.get(), -10);
+             Select({footer});
+             panel().mnuSeries_Click(7);
+         },
+         "mnuSeries_Click - 6 - Overflow", -10},
+    };
+    const double before = extent();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ui.clear();
+        c.run();
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{c.box});
+        EXPECT_EQ(model::PageCount(series.get()), 3);
+        EXPECT_EQ(NodeTexts(), texts);
+        EXPECT_EQ(GroupNames(), std::vector<std::string>{"T_Anno_Page_1"});
+        EXPECT_TRUE(Groups()->findGroup("T_Anno_Page_1")->visible());
+        EXPECT_EQ(model::CurrentPageNumber(series.get()), c.current);
+        EXPECT_EQ(extent(), before) << "no page drawn";
+        EXPECT_EQ(footer.as<IHostElementProperties>()->name(), "footer");
+    }
 }
 
 TEST_F(PanelMenuTest, TagsWriteTheirTextsAndRedrawTheUnionOfOldAndNewBounds) {

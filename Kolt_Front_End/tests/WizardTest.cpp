@@ -6,6 +6,7 @@
 #include "Kolt_Back_End/PageLookups.h"
 #include "Kolt_Front_End/CreateMapBook.h"
 #include "Kolt_Front_End/frmMapSeriesWiz.h"
+#include "Kolt_Front_End/frmSeriesProperties.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
 #include "Kolt_Front_End/modGlobals.h"
 #include "Kolt_Front_End/tmpPageClass.h"
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace kolt::testing {
 namespace {
@@ -173,9 +176,6 @@ protected:
     }
 
     ComPtr<IFeatureLayer> grid() const { return FindLayer("Grid", detail()); }
-
-    const std::string NullBox =
-        "AddNameFieldsIfValuesAreUnique - 3 - " + std::string("Type mismatch");
 };
 
 TEST_F(WizardTest, LoadingOffersFramesPolygonLayersAndOnlyFieldsWithDistinctValues) {
@@ -194,14 +194,15 @@ TEST_F(WizardTest, LoadingOffersFramesPolygonLayersAndOnlyFieldsWithDistinctValu
         EXPECT_EQ(Entries(w.cmbIndexLayer), (std::vector<std::string>{"Grid", "Parcels"}));
         EXPECT_EQ(Entries(w.lstSuppressTiles),
                   (std::vector<std::string>{"Grid", "Parcels", "Streets"}));
-        // Nulls, repeats ignoring case, SHAPE_AREA, short integers and dates are not offered.
+        // Nulls, repeats ignoring case, SHAPE_AREA, short integers and dates are not offered,
+        // and none of them says so.
         EXPECT_EQ(Entries(w.cmbIndexField),
                   (std::vector<std::string>{"NAME", "ID", "TO_STAT", "Sheet Name"}));
         EXPECT_EQ(Entries(w.cmbDataDriven),
                   (std::vector<std::string>{"ID", "ROT", "SCALE", "FROM_STAT", "TO_STAT"}));
         EXPECT_EQ(Entries(w.cmbRotateField), Entries(w.cmbDataDriven));
         EXPECT_EQ(w.cmbIndexField->currentText(), "NAME");
-        EXPECT_EQ(ui.messages(), (std::vector<std::string>(3, NullBox)));
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
         EXPECT_TRUE(w.cmdNext->isEnabled());
         EXPECT_FALSE(w.cmdBack->isEnabled());
         EXPECT_EQ(w.txtNumbering->text(), "1");
@@ -500,7 +501,7 @@ TEST_F(WizardTest, PagesComeInTextOrderWithTheirTileValues) {
     EXPECT_EQ(t.node("MapSeries").tag().toText(), "MapSeries");
     EXPECT_EQ(t.node("MapSeries").image(), 3);
     EXPECT_EQ(panel().lstSorter().entryCount(), 9);
-    EXPECT_TRUE(ui.messages().size() == 3u) << ui.messages().size(); // the Null fields' boxes
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
 TEST_F(WizardTest, TheTileOptionsAndSuppressionChooseThePages) {
@@ -547,7 +548,7 @@ TEST_F(WizardTest, TheTileOptionsAndSuppressionChooseThePages) {
                             &IOruMapSeriesProps::get_TileSelectionMethod),
                   c.method);
         EXPECT_EQ(tree().count(), 2 + int(c.pages.size()));
-        EXPECT_EQ(ui.messages().size(), 3u);
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
         extension()->DeleteSeries();
     }
 
@@ -560,7 +561,7 @@ TEST_F(WizardTest, TheTileOptionsAndSuppressionChooseThePages) {
     });
     EXPECT_EQ(model::PageCount(firstSeries().get()), 0);
     auto messages = ui.messages();
-    ASSERT_EQ(messages.size(), 3u + 9u);
+    ASSERT_EQ(messages.size(), 9u);
     EXPECT_EQ(messages.back(), "FeaturesInTile - 4 - Object not set");
     EXPECT_EQ(tree().count(), 2);
 }
@@ -641,6 +642,236 @@ TEST_F(WizardTest, ATileWithoutAShapeEndsTheCreationWithTheReport) {
         << messages.back();
     EXPECT_EQ(model::ContentCount(book().get()), 0);
     EXPECT_EQ(tree().count(), 1);
+}
+
+TEST_F(WizardTest, NumbersPastTheDoubleRangeAreNoNumbers) {
+    StartHost();
+    Wizard([&](frmMapSeriesWiz& w) {
+        w.cmdNext_Click();
+        w.cmdNext_Click();
+        struct Typed {
+            QLineEdit* box;
+            void (frmMapSeriesWiz::*keyUp)();
+            const char* text;
+            const char* kept;
+        };
+        const Typed cases[] = {
+            {w.txtMargin, &frmMapSeriesWiz::txtMargin_KeyUp, "1e400", ""},
+            {w.txtFixed, &frmMapSeriesWiz::txtFixed_KeyUp, "-1e400", ""},
+            {w.txtFixed, &frmMapSeriesWiz::txtFixed_KeyUp, "1E+308", "1E+308"},
+            {w.txtNumbering, &frmMapSeriesWiz::txtNumbering_KeyUp, "1e400", "1"},
+            {w.txtNumbering, &frmMapSeriesWiz::txtNumbering_KeyUp, "-1.8e308", "1"},
+        };
+        for (const Typed& c : cases) {
+            c.box->setText(c.text);
+            (w.*c.keyUp)();
+            EXPECT_EQ(c.box->text().toStdString(), c.kept) << c.text;
+        }
+        // Set without typing, such a scale still makes no series.
+        w.optExtent[1]->setChecked(true);
+        w.txtFixed->setText("1e400");
+        ui.clear();
+        w.cmdNext_Click();
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_NE(ui.messages()[0].find("Line : 10"), std::string::npos) << ui.messages()[0];
+        EXPECT_NE(ui.messages()[0].find("Type mismatch"), std::string::npos);
+        w.cmdCancel_Click();
+    });
+    EXPECT_EQ(model::ContentCount(book().get()), 0);
+}
+
+TEST_F(WizardTest, PageNumbersPastTheLargestLongEndTheCreationWithTheReport) {
+    StartHost();
+    const struct {
+        const char* start;
+        bool made; // nine tiles: the last is numbered start + 8
+    } cases[] = {{"2147483639", true}, {"2147483640", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ui.clear();
+        Wizard([&](frmMapSeriesWiz& w) {
+            w.cmdNext_Click();
+            w.txtNumbering->setText(c.start);
+            w.cmdNext_Click();
+            w.cmdNext_Click();
+            if (c.made)
+                return;
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].rfind(
+                          "cmdNext_click - 4 - \tCreateSeries frmMapSeriesWiz Line : 14\r\n", 0),
+                      0u)
+                << ui.messages()[0];
+            EXPECT_NE(ui.messages()[0].find("Overflow"), std::string::npos);
+            EXPECT_EQ(tree().count(), 1);
+            EXPECT_EQ(panel().lstSorter().entryCount(), 0);
+            w.cmdCancel_Click();
+        });
+        if (!c.made) {
+            EXPECT_EQ(model::ContentCount(book().get()), 0);
+            continue;
+        }
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+        auto series = firstSeries();
+        ASSERT_TRUE(series);
+        EXPECT_EQ(model::PageNumber(model::Page(series.get(), 8).get()), 2147483647);
+        EXPECT_EQ(tree().node(11).text(), "2147483647 - Z");
+        extension()->DeleteSeries();
+    }
+}
+
+// An index layer as the strip map generator leaves it, IN_GRID Null on every page, with
+// number fields whose values fifteen digits do not hold, in a GeoPackage and a shapefile.
+const double LongNumbers[] = {1234567890123456.0, 0.1 + 0.2, 1.0 / 3, 1.2345678901234568e17};
+const float SingleNumbers[] = {0.1f, 2.5f, 0.001f, 16777216.0f};
+
+class NumberNamesTest : public WizardTest {
+protected:
+    std::string WriteDocument() override {
+        host::testing::DocumentBuilder builder(folder.path());
+        auto frame = builder.mainFrame("Detail");
+        std::vector<host::testing::FeatureSpec> strips;
+        for (int i = 0; i < 4; ++i)
+            strips.push_back(
+                {builder.rectangle(100.0 * i, 0, 100.0 * i + 100, 100),
+                 {Variant("Strip " + std::to_string(i + 1)), Variant::null(),
+                  Variant(LongNumbers[i]), Variant(SingleNumbers[i]), Variant(10.0 * (i + 1))}});
+        const std::vector<host::testing::FieldSpec> fields = {{"SMAP_NAME", gdb::FieldTypeString},
+                                                              {"IN_GRID", gdb::FieldTypeString},
+                                                              {"SHEET", gdb::FieldTypeDouble},
+                                                              {"SINGLE", gdb::FieldTypeSingle},
+                                                              {"SMAP_ANGLE", gdb::FieldTypeDouble}};
+        builder.addLayer(frame, "strips", "Strips", gdb::GeometryTypePolygon, fields, strips);
+        builder.addShapefileLayer(frame, "shapes", "StripFile", gdb::GeometryTypePolygon, fields,
+                                  strips);
+        frame.as<IHostActiveView>()->setExtent(geo::newEnvelope(0, 0, 400, 100));
+        auto doc = builder.document();
+        doc->setActiveView(doc->pageLayout().as<IHostActiveView>());
+        std::string path = folder.file("strips.kvd");
+        doc.as<IHostDocumentFile>()->saveAs(path);
+        return path;
+    }
+
+    // A series named by the layer's field, with whatever drawing options.
+    void CreateNamedBy(const char* layer, const char* field,
+                       const std::function<void(frmMapSeriesWiz&)>& options = {}) {
+        Create([&](frmMapSeriesWiz& w) {
+            w.cmdBack_Click();
+            w.cmdBack_Click();
+            w.ChooseIndexLayer(w.cmbIndexLayer->findText(layer));
+            Pick(w.cmbIndexField, field);
+            w.cmdNext_Click();
+            w.cmdNext_Click();
+            if (options)
+                options(w);
+        });
+    }
+    // The left edge of a page's tile, which tells the tiles apart.
+    static double LeftOf(IOruMapPage* page) {
+        ComPtr<IHostPolygon> shape;
+        page->get_PageShape(shape.put());
+        return shape.as<IHostGeometry>()->envelope()->xMin();
+    }
+};
+
+TEST_F(NumberNamesTest, AFieldNullOnEveryTileIsPassedOverWithoutABox) {
+    StartHost();
+    Wizard([&](frmMapSeriesWiz& w) {
+        for (int layer = 0; layer < w.cmbIndexLayer->count(); ++layer) {
+            w.ChooseIndexLayer(layer);
+            SCOPED_TRACE(w.cmbIndexLayer->currentText().toStdString());
+            auto offered = Entries(w.cmbIndexField);
+            EXPECT_EQ(std::count(offered.begin(), offered.end(), "IN_GRID"), 0);
+            EXPECT_EQ(offered.front(), "SMAP_NAME");
+        }
+        w.cmdCancel_Click();
+    });
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+TEST_F(NumberNamesTest, APageNamedFromANumberSelectsItsOwnTile) {
+    StartHost();
+    const struct {
+        const char* layer;
+        const char* field;
+        const char* firstTileName; // the page the first tile names
+    } cases[] = {{"Strips", "SHEET", "1234567890123456"},
+                 {"Strips", "SINGLE", "0.10000000149011612"},
+                 {"StripFile", "SHEET", "1234567890123456"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + "." + c.field);
+        ui.clear();
+        CreateNamedBy(c.layer, c.field,
+                      [](frmMapSeriesWiz& w) { w.chkOptions[4]->setChecked(true); });
+        auto series = firstSeries();
+        ASSERT_TRUE(series);
+        ASSERT_EQ(model::PageCount(series.get()), 4);
+        auto names = PageNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), c.firstTileName), 1);
+        auto layer = FindLayer(c.layer, detail());
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(names[std::size_t(i)]);
+            auto selection = layer.as<IHostFeatureSelection>();
+            selection->clear();
+            ViewPage(host->application(), series.get(), i);
+            EXPECT_EQ(selection->selectionSet()->count(), 1);
+            if (selection->selectionSet()->count() != 1)
+                continue;
+            auto tile =
+                layer->featureClass()->feature(std::int32_t(selection->selectedIds().front()));
+            EXPECT_EQ(tile->shape()->envelope()->xMin(),
+                      LeftOf(model::Page(series.get(), i).get()));
+        }
+        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+        extension()->DeleteSeries();
+    }
+}
+
+TEST_F(NumberNamesTest, NeighbourLabelsReadAsTheNeighboursPageNames) {
+    StartHost();
+    CreateNamedBy("Strips", "SHEET", [](frmMapSeriesWiz& w) { w.chkOptions[2]->setChecked(true); });
+    auto series = firstSeries();
+    std::map<double, std::string> nameAt; // by the tile's left edge
+    int second = -1;
+    for (int i = 0; i < model::PageCount(series.get()); ++i) {
+        auto page = model::Page(series.get(), i);
+        double left = LeftOf(page.get());
+        nameAt[left] = model::PageName(page.get());
+        if (left == 100)
+            second = i;
+    }
+    ViewPage(host->application(), series.get(), second);
+    std::vector<std::string> labels;
+    for (auto& e : layoutElementsNamed("RAZIDOZURE TEXT"))
+        labels.push_back(e.as<IHostTextElement>()->text());
+    std::sort(labels.begin(), labels.end());
+    std::vector<std::string> neighbours = {nameAt[0], nameAt[200]};
+    std::sort(neighbours.begin(), neighbours.end());
+    EXPECT_EQ(labels, neighbours);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+TEST_F(NumberNamesTest, SeriesPropertiesReadTheAnglesOfPagesNamedFromLongNumbers) {
+    StartHost();
+    CreateNamedBy("Strips", "SHEET");
+    ui.answerModal([](QWidget* w) {
+        auto* dialog = dynamic_cast<frmSeriesProperties*>(w);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return 0;
+        dialog->chkOptions[0]->click();
+        Pick(dialog->cmbRotateField, "SMAP_ANGLE");
+        dialog->cmdOK->click();
+        return 0;
+    });
+    panel().mnuSeries_Click(20);
+    auto series = firstSeries();
+    for (int i = 0; i < model::PageCount(series.get()); ++i) {
+        auto page = model::Page(series.get(), i);
+        SCOPED_TRACE(model::PageName(page.get()));
+        double tile = LeftOf(page.get()) / 100;
+        EXPECT_EQ(model::PageRotation(page.get()), 10.0 * (tile + 1));
+    }
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
 TEST(frmMapSeriesWiz, WithoutTheApplicationTheLoadShowsNoPage) {

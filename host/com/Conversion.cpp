@@ -45,6 +45,7 @@ using detail::elementSize;
 using detail::kMaxDate;
 using detail::kMinDate;
 using detail::lowered;
+using detail::readNumber;
 using detail::trim;
 
 bool isObject(VARTYPE vt) {
@@ -222,7 +223,7 @@ HRESULT coerce(VARIANT& out, const VARIANT& inRef, USHORT flags, VARTYPE vt, int
                 x = 1;
             else if (t == "false" || t == "#false#")
                 x = 0;
-            else if (auto n = parseNumber(text))
+            else if (auto n = readNumber(text))
                 x = *n;
             else
                 return DISP_E_TYPEMISMATCH;
@@ -249,7 +250,7 @@ HRESULT coerce(VARIANT& out, const VARIANT& inRef, USHORT flags, VARTYPE vt, int
     }
 
     if (fromText) {
-        auto n = parseNumber(text);
+        auto n = readNumber(text);
         if (!n)
             return DISP_E_TYPEMISMATCH;
         x = *n;

@@ -78,7 +78,9 @@ std::string trimExponentZeros(std::string s) {
 
 } // namespace
 
-std::optional<double> parseNumber(std::string_view text) {
+namespace detail {
+
+std::optional<double> readNumber(std::string_view text) {
     std::string_view s = trim(text);
     std::string clean;
     std::size_t i = 0;
@@ -116,6 +118,16 @@ std::optional<double> parseNumber(std::string_view text) {
     if (i != s.size())
         return std::nullopt;
     return readClean(clean);
+}
+
+} // namespace detail
+
+std::optional<double> parseNumber(std::string_view text) {
+    // Past the double range the reading is infinite: that text stands for no number.
+    auto n = detail::readNumber(text);
+    if (n && std::isinf(*n))
+        return std::nullopt;
+    return n;
 }
 
 bool isNumericText(std::string_view text) {
@@ -183,6 +195,15 @@ std::string formatNumber(double d) {
         return "0";
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    return trimExponentZeros(std::string(buf, r.ptr));
+}
+
+std::string formatNumberExact(double d) {
+    std::string text = formatNumber(d);
+    if (!std::isfinite(d) || parseNumber(text) == d)
+        return text;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d); // the shortest that reads back
     return trimExponentZeros(std::string(buf, r.ptr));
 }
 

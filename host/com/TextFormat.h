@@ -11,7 +11,8 @@
 namespace host::com {
 
 // Text → number in the one fixed format: optional spaces, sign, digits with "," grouping,
-// "." decimal point, exponent (no "&H" hexadecimal). Nothing when the text is not a number.
+// "." decimal point, exponent (no "&H" hexadecimal). Nothing when the text is not a number,
+// nor when its value lies outside the double range ("1e400").
 std::optional<double> parseNumber(std::string_view text);
 bool isNumericText(std::string_view text);
 // The number at the start of the text, spaces ignored, 0 when there is none ("12abc" → 12);
@@ -19,6 +20,9 @@ bool isNumericText(std::string_view text);
 double leadingNumber(std::string_view text);
 // Shortest text with at most 15 significant digits: "12", "12.5", "0.1", "1E+20", "1E-05".
 std::string formatNumber(double d);
+// A text that reads back as the same double: formatNumber's when that one does, else the
+// shortest that does (up to 17 significant digits): 1234567890123456 → "1234567890123456".
+std::string formatNumberExact(double d);
 // A Single's text: at most 7 significant digits.
 std::string formatSingle(float f);
 

@@ -4,6 +4,7 @@
 #include "host/com/ComBase.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ constexpr double kMaxDate = 2958465.99999999; // 31 December 9999, end of day
 bool dereference(const VARIANT& in, VARIANT& out);
 
 std::string lowered(std::string_view s);
+// parseNumber's reading, except that a value past the double range comes back infinite, so a
+// conversion can tell an overflow from a text that is no number.
+std::optional<double> readNumber(std::string_view text);
 std::string_view trim(std::string_view s);
 
 } // namespace host::com::detail

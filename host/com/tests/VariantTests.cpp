@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace host::com;
 
@@ -289,6 +290,30 @@ TEST(Variant, NumberTexts) {
     }
     EXPECT_EQ(formatNumber(123456789012345678.0), "1.23456789012346E+17");
     EXPECT_EQ(formatNumber(-0.000123), "-0.000123");
+}
+
+TEST(Variant, TextsPastTheDoubleRangeAreNoNumbers) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {" 1.8E+308 ", std::nullopt},
+        {"1,000e306", std::nullopt},
+        {"1.7976931348623157E+308", 1.7976931348623157e308}, // the largest double
+        {"-1e308", -1e308},
+        {"1e-400", 0.0}, // too small to hold rounds to zero, as every reader does
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseNumber(c.text), c.value);
+        EXPECT_EQ(isNumericText(c.text), c.value.has_value());
+    }
+    // A conversion still tells the overflow apart from a text that is no number.
+    Variant to;
+    Variant from("1e400");
+    EXPECT_EQ(VariantChangeType(&to.raw(), &from.raw(), 0, VT_R8), DISP_E_OVERFLOW);
 }
 
 TEST(Variant, DateTexts) {
