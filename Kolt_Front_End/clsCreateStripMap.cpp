@@ -369,6 +369,11 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
         double radius = width;
         bool shrunk = false;
         bool done = false;
+        // A crossing is ahead of the previous page's end, or before this page's end, by more
+        // than a thousandth of a page: a margin in map units, so that it stays the same however
+        // far the walk has come along the route.
+        double length = host::com::need(routeCurve.get())->length();
+        double margin = length > 0 ? 0.001 * width / length * 100 : 0;
         StripPage page;
         ComPtr<IHostPoint> end;
         while (!done) {
@@ -385,7 +390,7 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
             for (int i = 0; i < crossings->pointCount(); ++i) {
                 auto crossing = crossings->point(i);
                 double p = ReturnPercentageAlong(routeCurve, crossing);
-                if (p > prev * 1.001 && p < best) {
+                if (p > prev + margin && p < best) {
                     page.pct = p;
                     best = p;
                     candidate = crossing;
@@ -417,7 +422,7 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
                 along.push_back(ReturnPercentageAlong(routeCurve, hits->point(i)));
             if (hits->pointCount() > 2) {
                 for (double p : along) {
-                    if (p > prev * 1.001 && p < page.pct * 0.999) {
+                    if (p > prev + margin && p < page.pct - margin) {
                         done = false;
                         page.pct = prev;
                         radius -= width * 0.1;
