@@ -1026,10 +1026,11 @@ void clsCreateStripMap::GenerateStripMapHelper(IHostFeatureClass* fc, frmProgres
     }
 }
 
-void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
+bool clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
     IHostFeatureClass* fc, double fromStation, double toStation, IHostFeatureBuffer* buffer,
     std::int32_t number) {
     int step = 0;
+    bool built = false;
     try {
         step = 1;
         auto from = strip::GetPointAlongPolyline(m_pStripMapRoute, fromStation);
@@ -1045,6 +1046,8 @@ void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
         bool inside = strip::SegmentFitsInsideGrid(m_pStripMapRoute, polygon, from, to);
         step = 5;
         WritePage(fc, buffer, polygon, angle, number);
+        // A class without the fixed station fields still gets its pages.
+        built = true;
         step = 6;
         auto write = [&](const char* field, const host::com::Variant& value) {
             std::int32_t index = fc->findField(field);
@@ -1060,6 +1063,7 @@ void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
     } catch (...) {
         ShowError("Error in GenerateIndexPolygonFeature2_GenerateFromStationing - ", step);
     }
+    return built;
 }
 
 void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
@@ -1104,8 +1108,10 @@ void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
             auto fields = row->fields();
             double from = row->value(fields->findField(m_sStationValuesFROMColumn)).toDouble();
             double to = row->value(fields->findField(m_sStationValuesTOColumn)).toDouble();
-            GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(), number);
-            cursor->insertFeature(buffer.get());
+            // A row whose page failed inserts nothing: the buffer holds no page of its own.
+            if (GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(),
+                                                                    number))
+                cursor->insertFeature(buffer.get());
             row = rows->nextRow();
             if (__builtin_add_overflow(number, 1, &number))
                 throw host::Error(DISP_E_OVERFLOW, source, "Overflow");

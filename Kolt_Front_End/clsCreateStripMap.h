@@ -216,8 +216,9 @@ public:
                                                         frmProgress& progress,
                                                         IHostWorkspaceEdit* edit,
                                                         const host::ComPtr<IHostApplication>& app);
-    // Fills the buffer for the page between two stations; reports its own failure.
-    void GenerateIndexPolygonFeature2_GenerateFromStationing(IHostFeatureClass* featureClass,
+    // Fills the buffer for the page between two stations; reports its own failure. False
+    // when the page's shape and named fields were not all set, so the buffer is no page.
+    bool GenerateIndexPolygonFeature2_GenerateFromStationing(IHostFeatureClass* featureClass,
                                                              double fromStation, double toStation,
                                                              IHostFeatureBuffer* buffer,
                                                              std::int32_t number);
