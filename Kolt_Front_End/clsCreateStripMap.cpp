@@ -650,6 +650,12 @@ host::Error RunError(const std::string& source, const std::string& description) 
     return host::Error(PV_E_SYSTEM, source, description);
 }
 
+// A station that is not a number (a route without measures has none) is written as Null, which
+// every store keeps as no value; a dBASE file would hold the text "nan".
+host::com::Variant Station(double measure) {
+    return std::isnan(measure) ? host::com::Variant::null() : host::com::Variant(measure);
+}
+
 } // namespace
 
 const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTable() {
@@ -924,8 +930,8 @@ void clsCreateStripMap::GetStationEndPosints(IHostFeatureBuffer* buffer,
         auto stations = strip::PageStations(rectangle, m_pStripMapRoute, start, end);
         step = 2;
         auto fields = need(buffer)->fields();
-        buffer->setValue(fields->findField("FROM_STAT"), host::com::Variant(stations.first));
-        buffer->setValue(fields->findField("TO_STAT"), host::com::Variant(stations.second));
+        buffer->setValue(fields->findField("FROM_STAT"), Station(stations.first));
+        buffer->setValue(fields->findField("TO_STAT"), Station(stations.second));
     } catch (...) {
         ShowError("GetStationEndPosints - ", step);
     }
@@ -1057,8 +1063,8 @@ bool clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
                                   std::string("The field ") + field + " was not found");
             buffer->setValue(index, value);
         };
-        write("FROM_STAT", host::com::Variant(fromMeasure));
-        write("TO_STAT", host::com::Variant(toMeasure));
+        write("FROM_STAT", Station(fromMeasure));
+        write("TO_STAT", Station(toMeasure));
         write("IN_GRID", host::com::Variant(std::string(inside ? "Y" : "N")));
     } catch (...) {
         ShowError("Error in GenerateIndexPolygonFeature2_GenerateFromStationing - ", step);

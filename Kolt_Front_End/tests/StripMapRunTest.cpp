@@ -118,6 +118,22 @@ TEST_F(StripRunTest, FlippedRouteRunsWestWithItsStationsReversed) {
     EXPECT_EQ(from[2], 0);
 }
 
+TEST_F(StripRunTest, ARouteWithoutMeasuresGetsNullStationsInEveryStore) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool shapefile : {false, true}) {
+        auto layer = shapefile ? shapefileStripLayer("strips") : stripLayer("Strips");
+        Run(Settings(layer, Route({{0, 0, nan}, {100, 0, nan}, {250, 0, nan}})));
+        EXPECT_TRUE(ui.calls().empty()) << ui.calls()[0].text;
+        for (const char* field : {"FROM_STAT", "TO_STAT"}) {
+            auto values = column(layer, field);
+            EXPECT_EQ(values.size(), 3u);
+            for (const auto& v : values)
+                EXPECT_EQ(v.vt(), VT_NULL)
+                    << (shapefile ? "shapefile " : "GeoPackage ") << field << ": " << v.toText();
+        }
+    }
+}
+
 TEST_F(StripRunTest, DestinationAndFieldChecksChangeNothing) {
     auto layer = stripLayer("Strips");
     struct Case {
