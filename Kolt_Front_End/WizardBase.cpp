@@ -14,6 +14,7 @@
 #include "host/framework/codes.h"
 #include "host/geodatabase/Geodatabase.h"
 
+#include <QCloseEvent>
 #include <QCollator>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -149,6 +150,11 @@ void WizardBase::cmdClose_Click() {
 void WizardBase::Form_Unload() {
     m_Application = nullptr;
     ClearResults();
+}
+
+void WizardBase::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
 }
 
 void WizardBase::SetControlsState() {

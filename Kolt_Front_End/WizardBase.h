@@ -129,6 +129,8 @@ protected:
 
     void Form_Load() override { LoadSteps(); }
     void Form_Unload() override;
+    // The window's close box cancels: the wizard unloads and hands back no settings.
+    void closeEvent(QCloseEvent* event) override;
 
     int LastStep() const { return int(m_steps.size()) - 1; }
 
