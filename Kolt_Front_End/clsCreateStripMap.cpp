@@ -1156,7 +1156,7 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
     int step = 0;
     ComPtr<IHostWorkspaceEdit> edit;
     bool editing = false;
-    std::unique_ptr<frmProgress> progress;
+    std::shared_ptr<frmProgress> progress;
     try {
         step = 1;
         ui.setScreenPointer(ScreenArrowHourglass);
@@ -1213,8 +1213,10 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         editing = true;
         edit->startEditOperation();
         step = 10;
-        progress = std::make_unique<frmProgress>();
+        // The frame keeps the form of the last run; the one before goes once it is out.
+        progress = std::make_shared<frmProgress>();
         m_pProgressFrame->create(progress.get());
+        m_pProgress = progress;
         auto& bar = progress->ProgressBar1;
         bar.SetMin(0);
         bar.SetMax(100);

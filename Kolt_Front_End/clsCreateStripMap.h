@@ -18,6 +18,7 @@ struct IHostApplication;
 struct IHostDocument;
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -255,6 +256,8 @@ private:
     double m_dFrameWidthInMapUnits = 0;
     double m_dFrameHeightInMapUnits = 0;
     host::ComPtr<IHostFormFrame> m_pProgressFrame;
+    // The form the last run put into the frame (a run holds its own while it goes).
+    std::shared_ptr<frmProgress> m_pProgress;
 };
 
 } // namespace kolt

@@ -8,6 +8,8 @@
 #include "host/com/Variant.h"
 #include "host/geometry/codes.h"
 
+#include <QLabel>
+
 #include <array>
 #include <fstream>
 #include <functional>
@@ -132,6 +134,19 @@ TEST_F(StripRunTest, ARouteWithoutMeasuresGetsNullStationsInEveryStore) {
                     << (shapefile ? "shapefile " : "GeoPackage ") << field << ": " << v.toText();
         }
     }
+}
+
+TEST_F(StripRunTest, TheProgressFrameKeepsTheFormOfTheLastRun) {
+    auto layer = stripLayer("Strips");
+    auto s = Settings(layer, Route({{0, 0, 0}, {250, 0, 250}}));
+    for (int run = 0; run < 2; ++run) {
+        Run(s);
+        auto* form = dynamic_cast<frmProgress*>(s->ProgressFrame()->form());
+        ASSERT_TRUE(form) << "run " << run + 1;
+        EXPECT_EQ(form->lblInformation->text().toStdString(), "Creating strip map...");
+        EXPECT_FLOAT_EQ(form->ProgressBar1.Value(), 101);
+    }
+    EXPECT_EQ(layer->featureClass()->featureCount(nullptr), 6);
 }
 
 TEST_F(StripRunTest, DestinationAndFieldChecksChangeNothing) {
