@@ -650,6 +650,18 @@ host::Error RunError(const std::string& source, const std::string& description) 
     return host::Error(PV_E_SYSTEM, source, description);
 }
 
+// After a run's failure: the editing it started goes without its pages, nothing else is
+// touched, and a failure on the way is not reported over the one that ended the run.
+void DiscardEditing(IHostWorkspaceEdit* edit) {
+    try {
+        if (edit && edit->isBeingEdited()) {
+            edit->stopEditOperation();
+            edit->stopEditing(false);
+        }
+    } catch (...) {
+    }
+}
+
 // A station that is not a number (a route without measures has none) is written as Null, which
 // every store keeps as no value; a dBASE file would hold the text "nan".
 host::com::Variant Station(double measure) {
@@ -741,90 +753,49 @@ HRESULT clsCreateStripMap::putref_StripMapRoute(IHostPolyline* route) {
 HRESULT clsCreateStripMap::get_StripMapRoute(IHostPolyline** r) {
     return ObjectOut(m_pStripMapRoute, r);
 }
-HRESULT clsCreateStripMap::put_FrameWidthInPageUnits(double v) {
-    return m_dFrameWidthInPageUnits = v, S_OK;
-}
-HRESULT clsCreateStripMap::get_FrameWidthInPageUnits(double* r) {
-    return ValueOut(m_dFrameWidthInPageUnits, r);
-}
-HRESULT clsCreateStripMap::put_FrameHeightInPageUnits(double v) {
-    return m_dFrameHeightInPageUnits = v, S_OK;
-}
-HRESULT clsCreateStripMap::get_FrameHeightInPageUnits(double* r) {
-    return ValueOut(m_dFrameHeightInPageUnits, r);
-}
-HRESULT clsCreateStripMap::put_MapScale(double v) {
-    return m_dMapScale = v, S_OK;
-}
-HRESULT clsCreateStripMap::get_MapScale(double* r) {
-    return ValueOut(m_dMapScale, r);
-}
-HRESULT clsCreateStripMap::put_StripMapName(BSTR v) {
-    return m_sStripMapName = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StripMapName(BSTR* r) {
-    return TextOut(m_sStripMapName, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameStripMapName(BSTR v) {
-    return m_sFieldNameStripMapName = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameStripMapName(BSTR* r) {
-    return TextOut(m_sFieldNameStripMapName, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameNumberInSeries(BSTR v) {
-    return m_sFieldNameNumberInSeries = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameNumberInSeries(BSTR* r) {
-    return TextOut(m_sFieldNameNumberInSeries, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameMapAngle(BSTR v) {
-    return m_sFieldNameMapAngle = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameMapAngle(BSTR* r) {
-    return TextOut(m_sFieldNameMapAngle, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameScale(BSTR v) {
-    return m_sFieldNameScale = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameScale(BSTR* r) {
-    return TextOut(m_sFieldNameScale, r);
-}
-HRESULT clsCreateStripMap::put_RemoveCurrentGrids(VARIANT_BOOL v) {
-    return m_bRemoveCurrentGrids = v != VARIANT_FALSE, S_OK;
-}
-HRESULT clsCreateStripMap::get_RemoveCurrentGrids(VARIANT_BOOL* r) {
-    return ValueOut(Bool(m_bRemoveCurrentGrids), r);
-}
-HRESULT clsCreateStripMap::put_FlipPolyline(VARIANT_BOOL v) {
-    return m_bFlipPolyline = v != VARIANT_FALSE, S_OK;
-}
-HRESULT clsCreateStripMap::get_FlipPolyline(VARIANT_BOOL* r) {
-    return ValueOut(Bool(m_bFlipPolyline), r);
-}
-HRESULT clsCreateStripMap::put_LoadStationsFromTable(VARIANT_BOOL v) {
-    return m_bLoadStationsFromTable = v != VARIANT_FALSE, S_OK;
-}
-HRESULT clsCreateStripMap::get_LoadStationsFromTable(VARIANT_BOOL* r) {
-    return ValueOut(Bool(m_bLoadStationsFromTable), r);
-}
-HRESULT clsCreateStripMap::put_StationValuesTable(BSTR v) {
-    return m_sStationValuesTable = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StationValuesTable(BSTR* r) {
-    return TextOut(m_sStationValuesTable, r);
-}
-HRESULT clsCreateStripMap::put_StationValuesFROMColumn(BSTR v) {
-    return m_sStationValuesFROMColumn = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StationValuesFROMColumn(BSTR* r) {
-    return TextOut(m_sStationValuesFROMColumn, r);
-}
-HRESULT clsCreateStripMap::put_StationValuesTOColumn(BSTR v) {
-    return m_sStationValuesTOColumn = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StationValuesTOColumn(BSTR* r) {
-    return TextOut(m_sStationValuesTOColumn, r);
-}
+
+// Each plain property's let and get, over the member that holds it: a number, a text or a
+// flag.
+#define STRIP_NUMBER_PROPERTY(Name, member)                                                        \
+    HRESULT clsCreateStripMap::put_##Name(double v) {                                              \
+        return member = v, S_OK;                                                                   \
+    }                                                                                              \
+    HRESULT clsCreateStripMap::get_##Name(double* r) {                                             \
+        return ValueOut(member, r);                                                                \
+    }
+#define STRIP_TEXT_PROPERTY(Name, member)                                                          \
+    HRESULT clsCreateStripMap::put_##Name(BSTR v) {                                                \
+        return member = Text(v), S_OK;                                                             \
+    }                                                                                              \
+    HRESULT clsCreateStripMap::get_##Name(BSTR* r) {                                               \
+        return TextOut(member, r);                                                                 \
+    }
+#define STRIP_FLAG_PROPERTY(Name, member)                                                          \
+    HRESULT clsCreateStripMap::put_##Name(VARIANT_BOOL v) {                                        \
+        return member = v != VARIANT_FALSE, S_OK;                                                  \
+    }                                                                                              \
+    HRESULT clsCreateStripMap::get_##Name(VARIANT_BOOL* r) {                                       \
+        return ValueOut(Bool(member), r);                                                          \
+    }
+
+STRIP_NUMBER_PROPERTY(FrameWidthInPageUnits, m_dFrameWidthInPageUnits)
+STRIP_NUMBER_PROPERTY(FrameHeightInPageUnits, m_dFrameHeightInPageUnits)
+STRIP_NUMBER_PROPERTY(MapScale, m_dMapScale)
+STRIP_TEXT_PROPERTY(StripMapName, m_sStripMapName)
+STRIP_TEXT_PROPERTY(FieldNameStripMapName, m_sFieldNameStripMapName)
+STRIP_TEXT_PROPERTY(FieldNameNumberInSeries, m_sFieldNameNumberInSeries)
+STRIP_TEXT_PROPERTY(FieldNameMapAngle, m_sFieldNameMapAngle)
+STRIP_TEXT_PROPERTY(FieldNameScale, m_sFieldNameScale)
+STRIP_FLAG_PROPERTY(RemoveCurrentGrids, m_bRemoveCurrentGrids)
+STRIP_FLAG_PROPERTY(FlipPolyline, m_bFlipPolyline)
+STRIP_FLAG_PROPERTY(LoadStationsFromTable, m_bLoadStationsFromTable)
+STRIP_TEXT_PROPERTY(StationValuesTable, m_sStationValuesTable)
+STRIP_TEXT_PROPERTY(StationValuesFROMColumn, m_sStationValuesFROMColumn)
+STRIP_TEXT_PROPERTY(StationValuesTOColumn, m_sStationValuesTOColumn)
+
+#undef STRIP_NUMBER_PROPERTY
+#undef STRIP_TEXT_PROPERTY
+#undef STRIP_FLAG_PROPERTY
 
 HRESULT clsCreateStripMap::RunStandardGUI(IHostApplication* pApp) {
     return host::com::guard("RunStandardGUI",
@@ -1017,13 +988,10 @@ void clsCreateStripMap::GenerateStripMapHelper(IHostFeatureClass* fc, frmProgres
         edit->stopEditing(true);
     } catch (...) {
         std::string description = CurrentErrorDescription();
-        // The run's own editing goes without its pages; nothing else is touched.
         try {
             m_pProgressFrame->show(false);
-            if (editing && edit->isBeingEdited()) {
-                edit->stopEditOperation();
-                edit->stopEditing(false);
-            }
+            if (editing)
+                DiscardEditing(edit);
         } catch (...) {
         }
         g_bErrorFormatted = false;
@@ -1129,13 +1097,8 @@ void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
         edit->stopEditing(true);
     } catch (...) {
         std::string description = CurrentErrorDescription();
-        try {
-            if (editing && edit->isBeingEdited()) {
-                edit->stopEditOperation();
-                edit->stopEditing(false);
-            }
-        } catch (...) {
-        }
+        if (editing)
+            DiscardEditing(edit);
         g_bErrorFormatted = false;
         host::ui::messageBox("Error in " + source + " - " + std::to_string(step) + " - " +
                              description);
@@ -1266,10 +1229,8 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         try {
             m_pProgressFrame->show(false);
             ui.setScreenPointer(ScreenDefault);
-            if (editing && edit && edit->isBeingEdited()) {
-                edit->stopEditOperation();
-                edit->stopEditing(false);
-            }
+            if (editing)
+                DiscardEditing(edit.get());
         } catch (...) {
         }
         g_bErrorFormatted = false;
