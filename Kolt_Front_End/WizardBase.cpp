@@ -14,10 +14,13 @@
 #include "host/framework/codes.h"
 #include "host/geodatabase/Geodatabase.h"
 
+#include <QCloseEvent>
 #include <QCollator>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -151,6 +154,11 @@ void WizardBase::Form_Unload() {
     ClearResults();
 }
 
+void WizardBase::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
 void WizardBase::SetControlsState() {
     int phase = 0;
     try {
@@ -239,6 +247,224 @@ QLabel* WizardBase::Text(const char* text, QWidget* parent, bool wrap) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(wrap);
     return label;
+}
+
+QLabel* WizardBase::Named(const char* name, const char* text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLabel* WizardBase::Bold(const char* name, QWidget* parent) {
+    auto* label = Named(name, "", parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+QCheckBox* WizardBase::CheckBox(const char* name, const char* text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+void WizardBase::AddLabelled(QGridLayout* grid, int row, const char* text, QWidget* control) {
+    grid->addWidget(Text(text, grid->parentWidget()), row, 0);
+    grid->addWidget(control, row, 1);
+}
+
+QComboBox* WizardBase::List(const char* name, QWidget* parent, bool editable) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setEditable(editable);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    return list;
+}
+
+QPixmap WizardBase::NewLayerPicture() {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(Qt::black);
+    for (int i = 0; i <= 3; ++i) {
+        p.drawLine(2 + i * 4, 2, 2 + i * 4, 14);
+        p.drawLine(2, 2 + i * 4, 14, 2 + i * 4);
+    }
+    p.fillRect(10, 1, 5, 5, QColor(255, 160, 0));
+    return picture;
+}
+
+void WizardBase::MakeDestinationChoice(QWidget* frame, bool editableList) {
+    optLayerSource =
+        Options<2>("optLayerSource", {"Use existing Layer:", "Create a new Layer:"}, 0, frame);
+    cmbPolygonLayers = List("cmbPolygonLayers", frame, editableList);
+    txtNewGridLayer = new QLineEdit(frame);
+    txtNewGridLayer->setObjectName("txtNewGridLayer");
+    cmdSetNewGridLayer = new QToolButton(frame);
+    cmdSetNewGridLayer->setObjectName("cmdSetNewGridLayer");
+    cmdSetNewGridLayer->setIcon(NewLayerPicture());
+    cmdSetNewGridLayer->setToolTip("Set new Grid Layer");
+    chkRemovePreviousGrids = CheckBox(
+        "chkRemovePreviousGrids", "Clear existing grids.  This will delete all the current", frame);
+    lblClearExistingGridsPart2 =
+        Named("lblClearExistingGridsPart2", "features in the feature class.", frame);
+}
+
+void WizardBase::PlaceDestinationChoice(QGridLayout* grid, int row, const char* requirement) {
+    grid->addWidget(Text(requirement, grid->parentWidget()), row, 0, 1, 3);
+    grid->addWidget(optLayerSource[0], row + 1, 0);
+    grid->addWidget(cmbPolygonLayers, row + 1, 1, 1, 2);
+    grid->addWidget(optLayerSource[1], row + 2, 0);
+    grid->addWidget(txtNewGridLayer, row + 2, 1);
+    grid->addWidget(cmdSetNewGridLayer, row + 2, 2);
+    grid->addWidget(chkRemovePreviousGrids, row + 3, 0, 1, 3);
+    grid->addWidget(lblClearExistingGridsPart2, row + 4, 0, 1, 3);
+}
+
+void WizardBase::MakeScaleChoice(QWidget* frame) {
+    lblCurrentMapScale = Bold("lblCurrentMapScale", frame);
+    txtManualMapScale = NumberBox("txtManualMapScale");
+}
+
+void WizardBase::PlaceScaleChoice(QGridLayout* grid, QRadioButton* current, QRadioButton* manual) {
+    QWidget* f = grid->parentWidget();
+    grid->addWidget(Text("Set the Scale / Size for each of the grids.", f), 0, 0, 1, 4);
+    grid->addWidget(current, 1, 0);
+    grid->addWidget(Text("1 :", f, false), 1, 1);
+    grid->addWidget(lblCurrentMapScale, 1, 2, 1, 2);
+    grid->addWidget(manual, 2, 0);
+    grid->addWidget(Text("1 :", f, false), 2, 1);
+    grid->addWidget(txtManualMapScale, 2, 2, 1, 2);
+}
+
+void WizardBase::MakeFrameSizeChoice(QWidget* frame, const char* currentFrame, bool editableUnits) {
+    optGridSize = Options<2>(
+        "optGridSize", {currentFrame, "Specify the Data Frame size (in Layout Units)"}, 0, frame);
+    lblCurrFrameName = Bold("lblCurrFrameName", frame);
+    txtManualGridWidth = NumberBox("txtManualGridWidth");
+    txtManualGridHeight = NumberBox("txtManualGridHeight");
+    cmbGridSizeUnits = List("cmbGridSizeUnits", frame, editableUnits);
+}
+
+void WizardBase::PlaceFrameSizeChoice(QGridLayout* grid, int row, QLabel* heightLabel) {
+    QWidget* f = grid->parentWidget();
+    grid->addWidget(Text("Specify the Size / Shape of the Data Frame in the Layout.  This shape "
+                         "will be used with the Scale setting to determine the polygon Grid size "
+                         "in Map Units.",
+                         f),
+                    0, 0, 1, 2);
+    AddLabelled(grid, row, "Width : ", txtManualGridWidth);
+    grid->addWidget(heightLabel, row + 1, 0);
+    grid->addWidget(txtManualGridHeight, row + 1, 1);
+    AddLabelled(grid, row + 2, "Units:", cmbGridSizeUnits);
+    grid->setRowStretch(row + 3, 1);
+}
+
+void WizardBase::PlaceRoles(QGridLayout* grid, const char* required,
+                            std::initializer_list<Role> requiredRoles, const char* optional,
+                            std::initializer_list<Role> optionalRoles) {
+    QWidget* f = grid->parentWidget();
+    int row = 0;
+    grid->addWidget(Text("Assign roles to field names.", f), row++, 0, 1, 2);
+    for (auto [text, roles] : {std::pair{required, requiredRoles}, {optional, optionalRoles}}) {
+        grid->addWidget(Text(text, f), row++, 0, 1, 2);
+        for (const Role& role : roles)
+            AddLabelled(grid, row++, role.label, role.list);
+    }
+    grid->setRowStretch(row, 1);
+}
+
+void WizardBase::OnChosen(QRadioButton* option, const char* name, std::function<void()> f) {
+    QObject::connect(option, &QRadioButton::toggled, this, [this, name, f](bool chosen) {
+        if (chosen)
+            Guard(name, f);
+    });
+}
+
+void WizardBase::ConnectSharedControls() {
+    On(cmbPolygonLayers, &QComboBox::currentIndexChanged, "cmbPolygonLayers_Click",
+       [this] { cmbPolygonLayers_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        OnChosen(optLayerSource[std::size_t(i)], "optLayerSource_Click",
+                 [this, i] { optLayerSource_Click(i); });
+        OnChosen(optGridSize[std::size_t(i)], "optGridSize_Click", [this] { optGridSize_Click(); });
+    }
+    On(cmdSetNewGridLayer, &QToolButton::clicked, "cmdSetNewGridLayer_Click",
+       [this] { cmdSetNewGridLayer_Click(); });
+}
+
+bool WizardBase::LayerOk() const {
+    return cmbPolygonLayers->currentIndex() > 0 ||
+           (NewLayer() && !txtNewGridLayer->text().isEmpty());
+}
+
+ComPtr<IFeatureLayer> WizardBase::ChosenLayer(bool& inDataset) {
+    auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
+    inDataset = need(need(layer.get())->featureClass().get())->featureDataset() != nullptr;
+    return layer;
+}
+
+ComPtr<IHostDataFrame> WizardBase::FocusMap() {
+    auto doc = need(m_Application.get())->document();
+    ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
+    need(map.get());
+    return map;
+}
+
+void WizardBase::ForEachFeatureLayer(const ComPtr<IHostDataFrame>& map,
+                                     const std::function<void(IHostLayer*, bool)>& visit) {
+    for (int i = 0, n = map->layerCount(); i < n; ++i) {
+        auto layer = map->layer(i);
+        auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
+        if (!feature)
+            continue;
+        auto cls = feature->featureClass();
+        visit(layer.get(), cls && cls->shapeType() == host::geodatabase::GeometryTypePolygon);
+    }
+}
+
+void WizardBase::SetStepButtons(bool next, const char* caption) {
+    if (m_CurrentStep == LastStep()) {
+        next = true;
+        caption = "Finish";
+    } else if (m_CurrentStep < 0 || m_CurrentStep > LastStep()) {
+        next = false;
+        caption = nullptr;
+    }
+    cmdBack->setEnabled(m_CurrentStep > 0 && m_CurrentStep <= LastStep());
+    cmdNext->setEnabled(next);
+    if (caption)
+        cmdNext->setText(caption);
+}
+
+void WizardBase::ShowScaleAndFrameBoxes(bool manual, bool scaleOk, bool specified, bool frameOk) {
+    txtManualMapScale->setEnabled(manual);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{txtManualGridWidth, txtManualGridHeight, cmbGridSizeUnits})
+        w->setEnabled(specified);
+    if (manual)
+        SetTextColor(txtManualMapScale, scaleOk);
+    if (specified) {
+        SetTextColor(txtManualGridWidth, frameOk);
+        SetTextColor(txtManualGridHeight, frameOk);
+    }
+}
+
+ComPtr<IFeatureLayer> WizardBase::CreateNewLayer(const ComPtr<IHostDataFrame>& map,
+                                                 IHostFields* fields,
+                                                 const std::function<void(int)>& reached) {
+    auto reach = [&](int part) {
+        if (reached)
+            reached(part);
+    };
+    reach(0);
+    auto created = CreateNewLayerClass(map, fields);
+    reach(1);
+    if (!created)
+        throw host::Error(PV_E_SYSTEM, "cmdNext", "Could not create the new output feature class.");
+    reach(2);
+    return AddGeneratedLayer(map, created);
 }
 
 QGroupBox* WizardBase::Frame(const char* name) {
@@ -346,15 +572,30 @@ void WizardBase::LayerFieldNames(const std::string& name, std::vector<std::strin
     }
 }
 
-void WizardBase::ShowNewLayerFields(
-    std::initializer_list<std::pair<QComboBox*, const char*>> roles) {
-    for (auto [list, field] : roles) {
-        QSignalBlocker block(list);
-        list->clear();
-        list->addItem("<None>");
-        list->addItem(field);
-        list->setCurrentIndex(1);
+void WizardBase::optLayerSource_Click(int index) {
+    if (index == 1) {
+        for (auto [list, field] : NewLayerRoles()) {
+            QSignalBlocker block(list);
+            list->clear();
+            list->addItem("<None>");
+            list->addItem(field);
+            list->setCurrentIndex(1);
+        }
     }
+    SetControlsState();
+}
+
+void WizardBase::optScaleSource_Click(int index) {
+    if (index == 0)
+        RefreshCurrentMapScale(lblCurrentMapScale);
+    else
+        OtherScaleChosen(index);
+    SetControlsState();
+}
+
+void WizardBase::optGridSize_Click() {
+    lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
+    SetControlsState();
 }
 
 void WizardBase::ReportLoadFailure(int step) {

@@ -369,6 +369,11 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
         double radius = width;
         bool shrunk = false;
         bool done = false;
+        // A crossing is ahead of the previous page's end, or before this page's end, by more
+        // than a thousandth of a page: a margin in map units, so that it stays the same however
+        // far the walk has come along the route.
+        double length = host::com::need(routeCurve.get())->length();
+        double margin = length > 0 ? 0.001 * width / length * 100 : 0;
         StripPage page;
         ComPtr<IHostPoint> end;
         while (!done) {
@@ -385,7 +390,7 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
             for (int i = 0; i < crossings->pointCount(); ++i) {
                 auto crossing = crossings->point(i);
                 double p = ReturnPercentageAlong(routeCurve, crossing);
-                if (p > prev * 1.001 && p < best) {
+                if (p > prev + margin && p < best) {
                     page.pct = p;
                     best = p;
                     candidate = crossing;
@@ -417,7 +422,7 @@ std::optional<StripPage> WalkPage(const ComPtr<IHostPolyline>& route,
                 along.push_back(ReturnPercentageAlong(routeCurve, hits->point(i)));
             if (hits->pointCount() > 2) {
                 for (double p : along) {
-                    if (p > prev * 1.001 && p < page.pct * 0.999) {
+                    if (p > prev + margin && p < page.pct - margin) {
                         done = false;
                         page.pct = prev;
                         radius -= width * 0.1;
@@ -645,6 +650,24 @@ host::Error RunError(const std::string& source, const std::string& description) 
     return host::Error(PV_E_SYSTEM, source, description);
 }
 
+// After a run's failure: the editing it started goes without its pages, nothing else is
+// touched, and a failure on the way is not reported over the one that ended the run.
+void DiscardEditing(IHostWorkspaceEdit* edit) {
+    try {
+        if (edit && edit->isBeingEdited()) {
+            edit->stopEditOperation();
+            edit->stopEditing(false);
+        }
+    } catch (...) {
+    }
+}
+
+// A station that is not a number (a route without measures has none) is written as Null, which
+// every store keeps as no value; a dBASE file would hold the text "nan".
+host::com::Variant Station(double measure) {
+    return std::isnan(measure) ? host::com::Variant::null() : host::com::Variant(measure);
+}
+
 } // namespace
 
 const host::com::DispatchTable<clsCreateStripMap>& clsCreateStripMap::dispatchTable() {
@@ -730,90 +753,49 @@ HRESULT clsCreateStripMap::putref_StripMapRoute(IHostPolyline* route) {
 HRESULT clsCreateStripMap::get_StripMapRoute(IHostPolyline** r) {
     return ObjectOut(m_pStripMapRoute, r);
 }
-HRESULT clsCreateStripMap::put_FrameWidthInPageUnits(double v) {
-    return m_dFrameWidthInPageUnits = v, S_OK;
-}
-HRESULT clsCreateStripMap::get_FrameWidthInPageUnits(double* r) {
-    return ValueOut(m_dFrameWidthInPageUnits, r);
-}
-HRESULT clsCreateStripMap::put_FrameHeightInPageUnits(double v) {
-    return m_dFrameHeightInPageUnits = v, S_OK;
-}
-HRESULT clsCreateStripMap::get_FrameHeightInPageUnits(double* r) {
-    return ValueOut(m_dFrameHeightInPageUnits, r);
-}
-HRESULT clsCreateStripMap::put_MapScale(double v) {
-    return m_dMapScale = v, S_OK;
-}
-HRESULT clsCreateStripMap::get_MapScale(double* r) {
-    return ValueOut(m_dMapScale, r);
-}
-HRESULT clsCreateStripMap::put_StripMapName(BSTR v) {
-    return m_sStripMapName = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StripMapName(BSTR* r) {
-    return TextOut(m_sStripMapName, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameStripMapName(BSTR v) {
-    return m_sFieldNameStripMapName = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameStripMapName(BSTR* r) {
-    return TextOut(m_sFieldNameStripMapName, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameNumberInSeries(BSTR v) {
-    return m_sFieldNameNumberInSeries = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameNumberInSeries(BSTR* r) {
-    return TextOut(m_sFieldNameNumberInSeries, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameMapAngle(BSTR v) {
-    return m_sFieldNameMapAngle = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameMapAngle(BSTR* r) {
-    return TextOut(m_sFieldNameMapAngle, r);
-}
-HRESULT clsCreateStripMap::put_FieldNameScale(BSTR v) {
-    return m_sFieldNameScale = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_FieldNameScale(BSTR* r) {
-    return TextOut(m_sFieldNameScale, r);
-}
-HRESULT clsCreateStripMap::put_RemoveCurrentGrids(VARIANT_BOOL v) {
-    return m_bRemoveCurrentGrids = v != VARIANT_FALSE, S_OK;
-}
-HRESULT clsCreateStripMap::get_RemoveCurrentGrids(VARIANT_BOOL* r) {
-    return ValueOut(Bool(m_bRemoveCurrentGrids), r);
-}
-HRESULT clsCreateStripMap::put_FlipPolyline(VARIANT_BOOL v) {
-    return m_bFlipPolyline = v != VARIANT_FALSE, S_OK;
-}
-HRESULT clsCreateStripMap::get_FlipPolyline(VARIANT_BOOL* r) {
-    return ValueOut(Bool(m_bFlipPolyline), r);
-}
-HRESULT clsCreateStripMap::put_LoadStationsFromTable(VARIANT_BOOL v) {
-    return m_bLoadStationsFromTable = v != VARIANT_FALSE, S_OK;
-}
-HRESULT clsCreateStripMap::get_LoadStationsFromTable(VARIANT_BOOL* r) {
-    return ValueOut(Bool(m_bLoadStationsFromTable), r);
-}
-HRESULT clsCreateStripMap::put_StationValuesTable(BSTR v) {
-    return m_sStationValuesTable = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StationValuesTable(BSTR* r) {
-    return TextOut(m_sStationValuesTable, r);
-}
-HRESULT clsCreateStripMap::put_StationValuesFROMColumn(BSTR v) {
-    return m_sStationValuesFROMColumn = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StationValuesFROMColumn(BSTR* r) {
-    return TextOut(m_sStationValuesFROMColumn, r);
-}
-HRESULT clsCreateStripMap::put_StationValuesTOColumn(BSTR v) {
-    return m_sStationValuesTOColumn = Text(v), S_OK;
-}
-HRESULT clsCreateStripMap::get_StationValuesTOColumn(BSTR* r) {
-    return TextOut(m_sStationValuesTOColumn, r);
-}
+
+// Each plain property's let and get, over the member that holds it: a number, a text or a
+// flag.
+#define STRIP_NUMBER_PROPERTY(Name, member)                                                        \
+    HRESULT clsCreateStripMap::put_##Name(double v) {                                              \
+        return member = v, S_OK;                                                                   \
+    }                                                                                              \
+    HRESULT clsCreateStripMap::get_##Name(double* r) {                                             \
+        return ValueOut(member, r);                                                                \
+    }
+#define STRIP_TEXT_PROPERTY(Name, member)                                                          \
+    HRESULT clsCreateStripMap::put_##Name(BSTR v) {                                                \
+        return member = Text(v), S_OK;                                                             \
+    }                                                                                              \
+    HRESULT clsCreateStripMap::get_##Name(BSTR* r) {                                               \
+        return TextOut(member, r);                                                                 \
+    }
+#define STRIP_FLAG_PROPERTY(Name, member)                                                          \
+    HRESULT clsCreateStripMap::put_##Name(VARIANT_BOOL v) {                                        \
+        return member = v != VARIANT_FALSE, S_OK;                                                  \
+    }                                                                                              \
+    HRESULT clsCreateStripMap::get_##Name(VARIANT_BOOL* r) {                                       \
+        return ValueOut(Bool(member), r);                                                          \
+    }
+
+STRIP_NUMBER_PROPERTY(FrameWidthInPageUnits, m_dFrameWidthInPageUnits)
+STRIP_NUMBER_PROPERTY(FrameHeightInPageUnits, m_dFrameHeightInPageUnits)
+STRIP_NUMBER_PROPERTY(MapScale, m_dMapScale)
+STRIP_TEXT_PROPERTY(StripMapName, m_sStripMapName)
+STRIP_TEXT_PROPERTY(FieldNameStripMapName, m_sFieldNameStripMapName)
+STRIP_TEXT_PROPERTY(FieldNameNumberInSeries, m_sFieldNameNumberInSeries)
+STRIP_TEXT_PROPERTY(FieldNameMapAngle, m_sFieldNameMapAngle)
+STRIP_TEXT_PROPERTY(FieldNameScale, m_sFieldNameScale)
+STRIP_FLAG_PROPERTY(RemoveCurrentGrids, m_bRemoveCurrentGrids)
+STRIP_FLAG_PROPERTY(FlipPolyline, m_bFlipPolyline)
+STRIP_FLAG_PROPERTY(LoadStationsFromTable, m_bLoadStationsFromTable)
+STRIP_TEXT_PROPERTY(StationValuesTable, m_sStationValuesTable)
+STRIP_TEXT_PROPERTY(StationValuesFROMColumn, m_sStationValuesFROMColumn)
+STRIP_TEXT_PROPERTY(StationValuesTOColumn, m_sStationValuesTOColumn)
+
+#undef STRIP_NUMBER_PROPERTY
+#undef STRIP_TEXT_PROPERTY
+#undef STRIP_FLAG_PROPERTY
 
 HRESULT clsCreateStripMap::RunStandardGUI(IHostApplication* pApp) {
     return host::com::guard("RunStandardGUI",
@@ -919,8 +901,8 @@ void clsCreateStripMap::GetStationEndPosints(IHostFeatureBuffer* buffer,
         auto stations = strip::PageStations(rectangle, m_pStripMapRoute, start, end);
         step = 2;
         auto fields = need(buffer)->fields();
-        buffer->setValue(fields->findField("FROM_STAT"), host::com::Variant(stations.first));
-        buffer->setValue(fields->findField("TO_STAT"), host::com::Variant(stations.second));
+        buffer->setValue(fields->findField("FROM_STAT"), Station(stations.first));
+        buffer->setValue(fields->findField("TO_STAT"), Station(stations.second));
     } catch (...) {
         ShowError("GetStationEndPosints - ", step);
     }
@@ -1006,13 +988,10 @@ void clsCreateStripMap::GenerateStripMapHelper(IHostFeatureClass* fc, frmProgres
         edit->stopEditing(true);
     } catch (...) {
         std::string description = CurrentErrorDescription();
-        // The run's own editing goes without its pages; nothing else is touched.
         try {
             m_pProgressFrame->show(false);
-            if (editing && edit->isBeingEdited()) {
-                edit->stopEditOperation();
-                edit->stopEditing(false);
-            }
+            if (editing)
+                DiscardEditing(edit);
         } catch (...) {
         }
         g_bErrorFormatted = false;
@@ -1021,10 +1000,11 @@ void clsCreateStripMap::GenerateStripMapHelper(IHostFeatureClass* fc, frmProgres
     }
 }
 
-void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
+bool clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
     IHostFeatureClass* fc, double fromStation, double toStation, IHostFeatureBuffer* buffer,
     std::int32_t number) {
     int step = 0;
+    bool built = false;
     try {
         step = 1;
         auto from = strip::GetPointAlongPolyline(m_pStripMapRoute, fromStation);
@@ -1040,6 +1020,8 @@ void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
         bool inside = strip::SegmentFitsInsideGrid(m_pStripMapRoute, polygon, from, to);
         step = 5;
         WritePage(fc, buffer, polygon, angle, number);
+        // A class without the fixed station fields still gets its pages.
+        built = true;
         step = 6;
         auto write = [&](const char* field, const host::com::Variant& value) {
             std::int32_t index = fc->findField(field);
@@ -1049,12 +1031,13 @@ void clsCreateStripMap::GenerateIndexPolygonFeature2_GenerateFromStationing(
                                   std::string("The field ") + field + " was not found");
             buffer->setValue(index, value);
         };
-        write("FROM_STAT", host::com::Variant(fromMeasure));
-        write("TO_STAT", host::com::Variant(toMeasure));
+        write("FROM_STAT", Station(fromMeasure));
+        write("TO_STAT", Station(toMeasure));
         write("IN_GRID", host::com::Variant(std::string(inside ? "Y" : "N")));
     } catch (...) {
         ShowError("Error in GenerateIndexPolygonFeature2_GenerateFromStationing - ", step);
     }
+    return built;
 }
 
 void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
@@ -1099,8 +1082,10 @@ void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
             auto fields = row->fields();
             double from = row->value(fields->findField(m_sStationValuesFROMColumn)).toDouble();
             double to = row->value(fields->findField(m_sStationValuesTOColumn)).toDouble();
-            GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(), number);
-            cursor->insertFeature(buffer.get());
+            // A row whose page failed inserts nothing: the buffer holds no page of its own.
+            if (GenerateIndexPolygonFeature2_GenerateFromStationing(fc, from, to, buffer.get(),
+                                                                    number))
+                cursor->insertFeature(buffer.get());
             row = rows->nextRow();
             if (__builtin_add_overflow(number, 1, &number))
                 throw host::Error(DISP_E_OVERFLOW, source, "Overflow");
@@ -1112,13 +1097,8 @@ void clsCreateStripMap::GenerateStripMapHelper2_GenerateFromStationing(
         edit->stopEditing(true);
     } catch (...) {
         std::string description = CurrentErrorDescription();
-        try {
-            if (editing && edit->isBeingEdited()) {
-                edit->stopEditOperation();
-                edit->stopEditing(false);
-            }
-        } catch (...) {
-        }
+        if (editing)
+            DiscardEditing(edit);
         g_bErrorFormatted = false;
         host::ui::messageBox("Error in " + source + " - " + std::to_string(step) + " - " +
                              description);
@@ -1139,7 +1119,7 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
     int step = 0;
     ComPtr<IHostWorkspaceEdit> edit;
     bool editing = false;
-    std::unique_ptr<frmProgress> progress;
+    std::shared_ptr<frmProgress> progress;
     try {
         step = 1;
         ui.setScreenPointer(ScreenArrowHourglass);
@@ -1196,8 +1176,10 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         editing = true;
         edit->startEditOperation();
         step = 10;
-        progress = std::make_unique<frmProgress>();
+        // The frame keeps the form of the last run; the one before goes once it is out.
+        progress = std::make_shared<frmProgress>();
         m_pProgressFrame->create(progress.get());
+        m_pProgress = progress;
         auto& bar = progress->ProgressBar1;
         bar.SetMin(0);
         bar.SetMax(100);
@@ -1247,10 +1229,8 @@ void clsCreateStripMap::Generate(const ComPtr<IHostApplication>& app) {
         try {
             m_pProgressFrame->show(false);
             ui.setScreenPointer(ScreenDefault);
-            if (editing && edit && edit->isBeingEdited()) {
-                edit->stopEditOperation();
-                edit->stopEditing(false);
-            }
+            if (editing)
+                DiscardEditing(edit.get());
         } catch (...) {
         }
         g_bErrorFormatted = false;

@@ -18,6 +18,7 @@ struct IHostApplication;
 struct IHostDocument;
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -216,8 +217,9 @@ public:
                                                         frmProgress& progress,
                                                         IHostWorkspaceEdit* edit,
                                                         const host::ComPtr<IHostApplication>& app);
-    // Fills the buffer for the page between two stations; reports its own failure.
-    void GenerateIndexPolygonFeature2_GenerateFromStationing(IHostFeatureClass* featureClass,
+    // Fills the buffer for the page between two stations; reports its own failure. False
+    // when the page's shape and named fields were not all set, so the buffer is no page.
+    bool GenerateIndexPolygonFeature2_GenerateFromStationing(IHostFeatureClass* featureClass,
                                                              double fromStation, double toStation,
                                                              IHostFeatureBuffer* buffer,
                                                              std::int32_t number);
@@ -254,6 +256,8 @@ private:
     double m_dFrameWidthInMapUnits = 0;
     double m_dFrameHeightInMapUnits = 0;
     host::ComPtr<IHostFormFrame> m_pProgressFrame;
+    // The form the last run put into the frame (a run holds its own while it goes).
+    std::shared_ptr<frmProgress> m_pProgress;
 };
 
 } // namespace kolt

@@ -9,13 +9,10 @@
 #include "host/framework/UiService.h"
 #include "host/geodatabase/Geodatabase.h"
 
-#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -30,43 +27,6 @@ namespace {
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
 
-std::array<QRadioButton*, 2> Options(const char* name, const char* first, const char* second,
-                                     int chosen, QWidget* parent) {
-    std::array<QRadioButton*, 2> options{new QRadioButton(first, parent),
-                                         new QRadioButton(second, parent)};
-    auto* group = new QButtonGroup(parent);
-    for (int i = 0; i < 2; ++i) {
-        options[i]->setObjectName(QString("%1_%2").arg(name).arg(i));
-        group->addButton(options[i], i);
-    }
-    options[chosen]->setChecked(true);
-    return options;
-}
-
-QComboBox* List(const char* name, QWidget* parent) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    return list;
-}
-
-QPixmap NewLayerPicture() {
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setPen(Qt::black);
-    for (int i = 0; i <= 3; ++i) {
-        p.drawLine(2 + i * 4, 2, 2 + i * 4, 14);
-        p.drawLine(2, 2 + i * 4, 14, 2 + i * 4);
-    }
-    p.fillRect(10, 1, 5, 5, QColor(255, 160, 0));
-    return picture;
-}
-
-QPointer<frmGridSettings>& Shared() {
-    static QPointer<frmGridSettings> wizard;
-    return wizard;
-}
-
 } // namespace
 
 frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
@@ -76,35 +36,16 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
     fraDestinationFeatureClass = Frame("fraDestinationFeatureClass");
     {
         auto* f = fraDestinationFeatureClass;
-        optLayerSource = Options("optLayerSource", "Use existing Layer:", "Create a new Layer:", 0, f);
-        cmbPolygonLayers = List("cmbPolygonLayers", f);
-        txtNewGridLayer = new QLineEdit(f);
-        txtNewGridLayer->setObjectName("txtNewGridLayer");
-        cmdSetNewGridLayer = new QToolButton(f);
-        cmdSetNewGridLayer->setObjectName("cmdSetNewGridLayer");
-        cmdSetNewGridLayer->setIcon(NewLayerPicture());
-        cmdSetNewGridLayer->setToolTip("Set new Grid Layer");
-        chkRemovePreviousGrids =
-            new QCheckBox("Clear existing grids.  This will delete all the current", f);
-        chkRemovePreviousGrids->setObjectName("chkRemovePreviousGrids");
-        chkRemoveEmpties =
-            new QCheckBox("Don't create empty grids.  A grid is considered empty", f);
-        chkRemoveEmpties->setObjectName("chkRemoveEmpties");
+        MakeDestinationChoice(f, false);
+        chkRemoveEmpties = CheckBox("chkRemoveEmpties",
+                                    "Don't create empty grids.  A grid is considered empty", f);
         lstRequiredDataLayers = new QListWidget(f);
         lstRequiredDataLayers->setObjectName("lstRequiredDataLayers");
         auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("The Map Grid creation process requires an existing polygon feature "
-                             "class in the Map Document.  The valid extent of this layer must "
-                             "cover the Grid area.",
-                             f),
-                        0, 0, 1, 3);
-        grid->addWidget(optLayerSource[0], 1, 0);
-        grid->addWidget(cmbPolygonLayers, 1, 1, 1, 2);
-        grid->addWidget(optLayerSource[1], 2, 0);
-        grid->addWidget(txtNewGridLayer, 2, 1);
-        grid->addWidget(cmdSetNewGridLayer, 2, 2);
-        grid->addWidget(chkRemovePreviousGrids, 3, 0, 1, 3);
-        grid->addWidget(Text("features in the feature class.", f), 4, 0, 1, 3);
+        PlaceDestinationChoice(grid, 0,
+                               "The Map Grid creation process requires an existing polygon "
+                               "feature class in the Map Document.  The valid extent of this "
+                               "layer must cover the Grid area.");
         grid->addWidget(chkRemoveEmpties, 5, 0, 1, 3);
         grid->addWidget(Text("unless it contains features from at least one of the following "
                              "selected layers:",
@@ -120,38 +61,24 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
         cmbFieldMapScale = List("cmbFieldMapScale", f);
         cmbFieldRowNum = List("cmbFieldRowNum", f);
         cmbFieldColNum = List("cmbFieldColNum", f);
-        auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("Assign roles to field names.", f), 0, 0, 1, 2);
-        grid->addWidget(Text("REQUIRED: Each grid polygon feature requires an Identifier.  Select "
-                             "the Text field that will hold this ID.",
-                             f),
-                        1, 0, 1, 2);
-        grid->addWidget(Text("ID:", f), 2, 0);
-        grid->addWidget(cmbFieldID, 2, 1);
-        grid->addWidget(Text("OPTIONAL: Each grid polygon feature can have the generated Map "
-                             "Scale, Row Number and Column Number stored as well.  Select these "
-                             "numeric fields, as required.",
-                             f),
-                        3, 0, 1, 2);
-        grid->addWidget(Text("Map Scale:", f), 4, 0);
-        grid->addWidget(cmbFieldMapScale, 4, 1);
-        grid->addWidget(Text("Row Number:", f), 5, 0);
-        grid->addWidget(cmbFieldRowNum, 5, 1);
-        grid->addWidget(Text("Column Number:", f), 6, 0);
-        grid->addWidget(cmbFieldColNum, 6, 1);
-        grid->setRowStretch(7, 1);
+        PlaceRoles(new QGridLayout(f),
+                   "REQUIRED: Each grid polygon feature requires an Identifier.  Select the Text "
+                   "field that will hold this ID.",
+                   {{"ID:", cmbFieldID}},
+                   "OPTIONAL: Each grid polygon feature can have the generated Map Scale, Row "
+                   "Number and Column Number stored as well.  Select these numeric fields, as "
+                   "required.",
+                   {{"Map Scale:", cmbFieldMapScale},
+                    {"Row Number:", cmbFieldRowNum},
+                    {"Column Number:", cmbFieldColNum}});
     }
     // Step 2: scale and extent.
     fraScaleStart = Frame("fraScaleStart");
     {
         auto* f = fraScaleStart;
-        optScaleSource = Options("optScaleSource", "Current Map Scale", "Manual Map Scale", 1, f);
-        lblCurrentMapScale = new QLabel(f);
-        lblCurrentMapScale->setObjectName("lblCurrentMapScale");
-        QFont bold = lblCurrentMapScale->font();
-        bold.setBold(true);
-        lblCurrentMapScale->setFont(bold);
-        txtManualMapScale = NumberBox("txtManualMapScale");
+        optScaleSource =
+            Options<2>("optScaleSource", {"Current Map Scale", "Manual Map Scale"}, 1, f);
+        MakeScaleChoice(f);
         txtStartCoordX = NumberBox("txtStartCoordX");
         txtStartCoordY = NumberBox("txtStartCoordY");
         txtEndCoordX = NumberBox("txtEndCoordX");
@@ -166,13 +93,7 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
         cmdLayersExtent->setObjectName("cmdLayersExtent");
         cmdLayersExtent->setToolTip("Extent of all Layers in Map");
         auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("Set the Scale / Size for each of the grids.", f), 0, 0, 1, 4);
-        grid->addWidget(optScaleSource[0], 1, 0);
-        grid->addWidget(Text("1 :", f, false), 1, 1);
-        grid->addWidget(lblCurrentMapScale, 1, 2, 1, 2);
-        grid->addWidget(optScaleSource[1], 2, 0);
-        grid->addWidget(Text("1 :", f, false), 2, 1);
-        grid->addWidget(txtManualMapScale, 2, 2, 1, 2);
+        PlaceScaleChoice(grid, optScaleSource[0], optScaleSource[1]);
         grid->addWidget(Text("Set the Extent within which to create grids.", f), 3, 0, 1, 4);
         grid->addWidget(Text("Starting Coordinate (LowerLeft):", f), 4, 0, 1, 2);
         grid->addWidget(txtStartCoordX, 4, 2);
@@ -191,37 +112,16 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
     fraDataFrameSize = Frame("fraDataFrameSize");
     {
         auto* f = fraDataFrameSize;
-        optGridSize = Options("optGridSize", "Use the size of the current Data Frame in the Layout",
-                              "Specify the Data Frame size (in Layout Units)", 0, f);
-        lblCurrFrameName = new QLabel(f);
-        lblCurrFrameName->setObjectName("lblCurrFrameName");
-        QFont bold = lblCurrFrameName->font();
-        bold.setBold(true);
-        lblCurrFrameName->setFont(bold);
-        txtManualGridWidth = NumberBox("txtManualGridWidth");
-        txtManualGridHeight = NumberBox("txtManualGridHeight");
-        cmbGridSizeUnits = List("cmbGridSizeUnits", f);
+        MakeFrameSizeChoice(f, "Use the size of the current Data Frame in the Layout", false);
         auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("Specify the Size / Shape of the Data Frame in the Layout.  This "
-                             "shape will be used with the Scale setting to determine the polygon "
-                             "Grid size in Map Units.",
-                             f),
-                        0, 0, 1, 2);
         grid->addWidget(optGridSize[0], 1, 0, 1, 2);
-        grid->addWidget(Text("Frame Name:", f), 2, 0);
-        grid->addWidget(lblCurrFrameName, 2, 1);
+        AddLabelled(grid, 2, "Frame Name:", lblCurrFrameName);
         grid->addWidget(optGridSize[1], 3, 0, 1, 2);
         grid->addWidget(Text("Note: If you use this option, for best results you should also "
                              "update the Data Frame size in the Layout to match.",
                              f),
                         4, 0, 1, 2);
-        grid->addWidget(Text("Width : ", f), 5, 0);
-        grid->addWidget(txtManualGridWidth, 5, 1);
-        grid->addWidget(Text("Height : ", f), 6, 0);
-        grid->addWidget(txtManualGridHeight, 6, 1);
-        grid->addWidget(Text("Units:", f), 7, 0);
-        grid->addWidget(cmbGridSizeUnits, 7, 1);
-        grid->setRowStretch(8, 1);
+        PlaceFrameSizeChoice(grid, 5, Text("Height : ", f));
     }
     // Step 4: the identifier.
     fraGridIDs = Frame("fraGridIDs");
@@ -261,12 +161,14 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
                 layout->addWidget(option);
             return box;
         };
-        optGridIDOrder = Options("optGridIDOrder", "Row - Column", "Column - Row", 0, f);
-        optStartingIDPosition = Options("optStartingIDPosition", "Top Left", "Lower Left", 0, f);
-        optRowIDType = Options("optRowIDType", "Alpha (A, B, C, ...)", "Numeric (0, 1, 2, ...)", 0, f);
-        optColIDType = Options("optColIDType", "Alpha (A, B, C, ...)", "Numeric (0, 1, 2, ...)", 1, f);
-        chkBreak = new QCheckBox("Use an Underscore as a Row/Column separator", f);
-        chkBreak->setObjectName("chkBreak");
+        optGridIDOrder = Options<2>("optGridIDOrder", {"Row - Column", "Column - Row"}, 0, f);
+        optStartingIDPosition =
+            Options<2>("optStartingIDPosition", {"Top Left", "Lower Left"}, 0, f);
+        optRowIDType =
+            Options<2>("optRowIDType", {"Alpha (A, B, C, ...)", "Numeric (0, 1, 2, ...)"}, 0, f);
+        optColIDType =
+            Options<2>("optColIDType", {"Alpha (A, B, C, ...)", "Numeric (0, 1, 2, ...)"}, 1, f);
+        chkBreak = CheckBox("chkBreak", "Use an Underscore as a Row/Column separator", f);
         auto* grid = new QGridLayout(f);
         grid->addWidget(Text("Set the format for the Identifier.  The ID will be stored in the "
                              "Text field specified earlier.",
@@ -288,48 +190,28 @@ frmGridSettings::frmGridSettings() : WizardBase("Grid Generator Wizard") {
         AddStep(step);
 
     // Events. Choices made from code run their handlers too, as the platform's do.
-    auto on = [this](auto* sender, auto signal, const char* name, std::function<void()> f) {
-        QObject::connect(sender, signal, this, [this, name, f](auto&&...) { Guard(name, f); });
-    };
-    on(cmbPolygonLayers, &QComboBox::currentIndexChanged, "cmbPolygonLayers_Click",
-       [this] { cmbPolygonLayers_Click(); });
+    ConnectSharedControls();
     for (int i = 0; i < 2; ++i) {
-        QObject::connect(optLayerSource[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                Guard("optLayerSource_Click", [this, i] { optLayerSource_Click(i); });
-        });
-        QObject::connect(optScaleSource[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                Guard("optScaleSource_Click", [this, i] { optScaleSource_Click(i); });
-        });
-        QObject::connect(optGridSize[i], &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                Guard("optGridSize_Click", [this] { optGridSize_Click(); });
-        });
+        OnChosen(optScaleSource[i], "optScaleSource_Click", [this, i] { optScaleSource_Click(i); });
         for (auto* option : {optGridIDOrder[i], optStartingIDPosition[i], optRowIDType[i],
                              optColIDType[i]})
-            QObject::connect(option, &QRadioButton::toggled, this, [this](bool on) {
-                if (on)
-                    Guard("BuildExampleID", [this] {
-                        BuildExampleID();
-                        SetControlsState();
-                    });
+            OnChosen(option, "BuildExampleID", [this] {
+                BuildExampleID();
+                SetControlsState();
             });
     }
-    on(chkRemoveEmpties, &QCheckBox::toggled, "chkRemoveEmpties_Click",
+    On(chkRemoveEmpties, &QCheckBox::toggled, "chkRemoveEmpties_Click",
        [this] { SetControlsState(); });
-    on(lstRequiredDataLayers, &QListWidget::itemChanged, "lstRequiredDataLayers_Click",
+    On(lstRequiredDataLayers, &QListWidget::itemChanged, "lstRequiredDataLayers_Click",
        [this] { SetControlsState(); });
     for (auto* list : {cmbFieldID, cmbFieldRowNum, cmbFieldColNum, cmbFieldMapScale})
-        on(list, &QComboBox::currentIndexChanged, "cmbField_Click", [this] { SetControlsState(); });
-    on(chkBreak, &QCheckBox::toggled, "chkBreak_Click", [this] { BuildExampleID(); });
-    on(cmdSetNewGridLayer, &QToolButton::clicked, "cmdSetNewGridLayer_Click",
-       [this] { cmdSetNewGridLayer_Click(); });
-    on(cmdDatasetExtentLL, &QPushButton::clicked, "cmdDatasetExtentLL_Click",
+        On(list, &QComboBox::currentIndexChanged, "cmbField_Click", [this] { SetControlsState(); });
+    On(chkBreak, &QCheckBox::toggled, "chkBreak_Click", [this] { BuildExampleID(); });
+    On(cmdDatasetExtentLL, &QPushButton::clicked, "cmdDatasetExtentLL_Click",
        [this] { cmdDatasetExtentLL_Click(); });
-    on(cmdMapExtentLL, &QPushButton::clicked, "cmdMapExtentLL_Click",
+    On(cmdMapExtentLL, &QPushButton::clicked, "cmdMapExtentLL_Click",
        [this] { cmdMapExtentLL_Click(); });
-    on(cmdLayersExtent, &QPushButton::clicked, "cmdLayersExtent_Click",
+    On(cmdLayersExtent, &QPushButton::clicked, "cmdLayersExtent_Click",
        [this] { cmdLayersExtent_Click(); });
 }
 
@@ -373,20 +255,12 @@ void frmGridSettings::LoadSteps() {
 }
 
 void frmGridSettings::LoadLayerLists() {
-    auto doc = need(m_Application.get())->document();
-    ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-    need(map.get());
     std::vector<std::string> polygons, all;
-    for (int i = 0, n = map->layerCount(); i < n; ++i) {
-        auto layer = map->layer(i);
-        auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
-        if (!feature)
-            continue;
-        auto cls = feature->featureClass();
-        if (cls && cls->shapeType() == gdb::GeometryTypePolygon)
+    ForEachFeatureLayer(FocusMap(), [&](IHostLayer* layer, bool polygon) {
+        if (polygon)
             polygons.push_back(layer->name());
         all.push_back(layer->name());
-    }
+    });
     QSignalBlocker block(cmbPolygonLayers), blockList(lstRequiredDataLayers);
     cmbPolygonLayers->clear();
     lstRequiredDataLayers->clear();
@@ -425,25 +299,11 @@ void frmGridSettings::cmbPolygonLayers_Click() {
     SetControlsState();
 }
 
-void frmGridSettings::optLayerSource_Click(int index) {
-    if (index == 1) {
-        ShowNewLayerFields({{cmbFieldID, "GRID_ID"},
-                            {cmbFieldRowNum, "ROW_NUM"},
-                            {cmbFieldColNum, "COL_NUM"},
-                            {cmbFieldMapScale, "PLOTSCALE"}});
-    }
-    SetControlsState();
-}
-
-void frmGridSettings::optScaleSource_Click(int index) {
-    if (index == 0)
-        RefreshCurrentMapScale(lblCurrentMapScale);
-    SetControlsState();
-}
-
-void frmGridSettings::optGridSize_Click() {
-    lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
-    SetControlsState();
+std::vector<std::pair<QComboBox*, const char*>> frmGridSettings::NewLayerRoles() {
+    return {{cmbFieldID, "GRID_ID"},
+            {cmbFieldRowNum, "ROW_NUM"},
+            {cmbFieldColNum, "COL_NUM"},
+            {cmbFieldMapScale, "PLOTSCALE"}};
 }
 
 void frmGridSettings::BuildExampleID() {
@@ -454,11 +314,6 @@ void frmGridSettings::BuildExampleID() {
     lblExampleID->setText(QString::fromStdString(optGridIDOrder[0]->isChecked()
                                                      ? row + separator + column
                                                      : column + separator + row));
-}
-
-int frmGridSettings::SkipForward(int step) {
-    // A new layer's fields are fixed: no field roles on the way forward.
-    return step == 1 && NewLayer() ? 2 : step;
 }
 
 // ---- validation -------------------------------------------------------------------------
@@ -480,8 +335,7 @@ void frmGridSettings::ControlsState(int& phase) {
     bool specified = optGridSize[1]->isChecked();
     bool frameOk = !specified || (width > 0 && height > 0);
     bool newLayer = NewLayer();
-    bool layerOk = cmbPolygonLayers->currentIndex() > 0 ||
-                   (newLayer && !txtNewGridLayer->text().isEmpty());
+    bool layerOk = LayerOk();
     bool idOk = cmbFieldID->currentIndex() >= 0;
     bool anyChecked = false;
     for (int i = 0; i < lstRequiredDataLayers->count(); ++i)
@@ -491,8 +345,7 @@ void frmGridSettings::ControlsState(int& phase) {
     phase = 2;
     bool startOk = false, endOk = false, inDataset = false;
     if (layerOk && !newLayer) {
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        inDataset = need(need(layer.get())->featureClass().get())->featureDataset() != nullptr;
+        auto layer = ChosenLayer(inDataset);
         if (!inDataset) {
             startOk = endOk = true;
         } else {
@@ -515,52 +368,31 @@ void frmGridSettings::ControlsState(int& phase) {
     phase = 3;
     switch (m_CurrentStep) {
     case 0:
-        cmdBack->setEnabled(false);
-        cmdNext->setEnabled(layerOk && emptiesOk);
-        cmdNext->setText("Next >");
+        SetStepButtons(layerOk && emptiesOk, "Next >");
         cmbPolygonLayers->setEnabled(!newLayer);
         break;
     case 1:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(idOk && !duplicates);
+        SetStepButtons(idOk && !duplicates, nullptr);
         for (auto* list : {cmbFieldID, cmbFieldRowNum, cmbFieldColNum, cmbFieldMapScale})
             list->setEnabled(!newLayer);
         break;
     case 2:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(scaleOk && startOk && endOk);
+        SetStepButtons(scaleOk && startOk && endOk, nullptr);
         cmdDatasetExtentLL->setEnabled(!newLayer && inDataset);
         break;
     case 3:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(frameOk);
-        cmdNext->setText("Next >");
+        SetStepButtons(frameOk, "Next >");
         break;
-    case 4:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(true);
-        cmdNext->setText("Finish");
-        break;
-    default:
-        cmdBack->setEnabled(false);
-        cmdNext->setEnabled(false);
+    default: // the last step and any other
+        SetStepButtons(false, nullptr);
     }
 
     phase = 4;
-    txtManualMapScale->setEnabled(manual);
-    for (QWidget* w : std::initializer_list<QWidget*>{txtManualGridWidth, txtManualGridHeight,
-                                                      cmbGridSizeUnits})
-        w->setEnabled(specified);
+    ShowScaleAndFrameBoxes(manual, scaleOk, specified, frameOk);
     SetTextColor(txtStartCoordX, startOk);
     SetTextColor(txtStartCoordY, startOk);
     SetTextColor(txtEndCoordX, endOk);
     SetTextColor(txtEndCoordY, endOk);
-    if (manual)
-        SetTextColor(txtManualMapScale, scaleOk);
-    if (specified) {
-        SetTextColor(txtManualGridWidth, frameOk);
-        SetTextColor(txtManualGridHeight, frameOk);
-    }
 }
 
 // ---- extents ----------------------------------------------------------------------------
@@ -656,19 +488,8 @@ void frmGridSettings::CollectGridSettings() {
         scale = ReadNumber(txtManualMapScale);
     }
     ok(settings->put_MapScale(scale));
-    if (optGridSize[0]->isChecked()) {
-        double width = 0, height = 0;
-        FocusFrameSize(width, height);
-        ok(settings->put_FrameWidthInPageUnits(width));
-        ok(settings->put_FrameHeightInPageUnits(height));
-    } else {
-        ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
-        ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));
-    }
-    if (optLayerSource[0]->isChecked()) {
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        ok(settings->putref_DestinationFeatureLayer(layer.get()));
-    }
+    SetFrameSize(*settings);
+    SetDestinationLayer(*settings);
     ok(settings->put_StartingCoordinateLL_X(ReadNumber(txtStartCoordX)));
     ok(settings->put_StartingCoordinateLL_Y(ReadNumber(txtStartCoordY)));
     ok(settings->put_EndingCoordinateUR_X(ReadNumber(txtEndCoordX)));
@@ -703,16 +524,9 @@ void frmGridSettings::Finish() {
             step = 2;
             auto fields = CreateGridFields();
             step = 3;
-            ComPtr<IHostFeatureClass> created;
             auto doc = need(m_Application.get())->document();
             ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-            created = CreateNewLayerClass(map, fields.get());
-            step = 4;
-            if (!created)
-                throw host::Error(PV_E_SYSTEM, "cmdNext",
-                                  "Could not create the new output feature class.");
-            step = 5;
-            auto layer = AddGeneratedLayer(map, created);
+            auto layer = CreateNewLayer(map, fields.get(), [&](int part) { step = 3 + part; });
             host::com::throwIfFailed(GridSettings->putref_DestinationFeatureLayer(layer.get()));
         }
         step = 6;
@@ -724,17 +538,5 @@ void frmGridSettings::Finish() {
         --m_CurrentStep;
     }
 }
-
-// ---- the shared modeless wizard ---------------------------------------------------------
-
-frmGridSettings* frmGridSettings::SharedWizard() { return Shared().data(); }
-
-void frmGridSettings::RunStandardGUI(const ComPtr<IHostApplication>& app) {
-    if (!Shared())
-        Shared() = new frmGridSettings();
-    Shared()->ShowModeless(app);
-}
-
-void frmGridSettings::ReleaseSharedWizard() { delete Shared().data(); }
 
 } // namespace kolt

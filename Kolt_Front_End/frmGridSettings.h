@@ -17,7 +17,9 @@ class QGroupBox;
 
 namespace kolt {
 
-class frmGridSettings : public WizardBase {
+// The modeless opening of clsCreateGrids (RunStandardGUI) shows one shared wizard, owned by
+// the main window.
+class frmGridSettings : public WizardBase, public SharedModelessWizard<frmGridSettings> {
 public:
     frmGridSettings();
     ~frmGridSettings() override;
@@ -25,18 +27,8 @@ public:
     // Finish's result; null before, after Cancel and after unloading.
     host::ComPtr<clsCreateGrids> GridSettings;
 
-    // The modeless opening of clsCreateGrids: one shared wizard, owned by the main window.
-    static void RunStandardGUI(const host::ComPtr<IHostApplication>& app);
-    static frmGridSettings* SharedWizard();
-    static void ReleaseSharedWizard();
-
-
-    // Step 0
+    // Step 0 (with the destination choice of WizardBase)
     QGroupBox* fraDestinationFeatureClass;
-    std::array<QRadioButton*, 2> optLayerSource;
-    QComboBox* cmbPolygonLayers;
-    QToolButton* cmdSetNewGridLayer;
-    QCheckBox* chkRemovePreviousGrids;
     QCheckBox* chkRemoveEmpties;
     QListWidget* lstRequiredDataLayers;
     // Step 1
@@ -45,11 +37,9 @@ public:
     QComboBox* cmbFieldMapScale;
     QComboBox* cmbFieldRowNum;
     QComboBox* cmbFieldColNum;
-    // Step 2
+    // Step 2 (with the scale boxes of WizardBase)
     QGroupBox* fraScaleStart;
     std::array<QRadioButton*, 2> optScaleSource;
-    QLabel* lblCurrentMapScale;
-    QLineEdit* txtManualMapScale;
     QLineEdit* txtStartCoordX;
     QLineEdit* txtStartCoordY;
     QLineEdit* txtEndCoordX;
@@ -57,13 +47,8 @@ public:
     QPushButton* cmdDatasetExtentLL;
     QPushButton* cmdMapExtentLL;
     QPushButton* cmdLayersExtent;
-    // Step 3
+    // Step 3 (the frame size of WizardBase)
     QGroupBox* fraDataFrameSize;
-    std::array<QRadioButton*, 2> optGridSize;
-    QLabel* lblCurrFrameName;
-    QLineEdit* txtManualGridWidth;
-    QLineEdit* txtManualGridHeight;
-    QComboBox* cmbGridSizeUnits;
     // Step 4
     QGroupBox* fraGridIDs;
     QLabel* lblExampleID;
@@ -74,14 +59,11 @@ public:
     QCheckBox* chkBreak;
 
     // Handlers.
-    void cmbPolygonLayers_Click();
-    void optLayerSource_Click(int index);
-    void optScaleSource_Click(int index);
-    void optGridSize_Click();
+    void cmbPolygonLayers_Click() override;
     void cmdDatasetExtentLL_Click();
     void cmdMapExtentLL_Click();
     void cmdLayersExtent_Click();
-    void cmdSetNewGridLayer_Click();
+    void cmdSetNewGridLayer_Click() override;
     void BuildExampleID();
     void LoadLayerLists();
     static host::ComPtr<IHostFields> CreateGridFields();
@@ -90,14 +72,13 @@ public:
 protected:
     void LoadSteps() override;
     void ControlsState(int& phase) override;
-    int SkipForward(int step) override;
     void Finish() override;
     void ClearResults() override { GridSettings = nullptr; }
+    std::vector<std::pair<QComboBox*, const char*>> NewLayerRoles() override;
 
 private:
     void WriteExtent(const host::ComPtr<IHostEnvelope>& extent);
     host::ComPtr<IHostEnvelope> ViewExtent(bool full);
-    bool NewLayer() const { return optLayerSource[1]->isChecked(); }
 };
 
 } // namespace kolt

@@ -95,7 +95,7 @@ QPixmap GridPicture() {
 QPixmap StripPicture() {
     QPixmap p = Blank(21, 22, QColor(212, 212, 212));
     QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
+    // Without smoothing, so the turned outlines stay black instead of blending into grey.
     g.setPen(QPen(Qt::black, 1));
     g.setBrush(Qt::NoBrush);
     for (int i = 0; i < 3; ++i) {
@@ -105,6 +105,7 @@ QPixmap StripPicture() {
         g.drawRect(QRectF(-3.5, -2.5, 7, 5));
         g.restore();
     }
+    g.setRenderHint(QPainter::Antialiasing);
     DrawStar(g, QPointF(5, 5), 4.5);
     return p;
 }

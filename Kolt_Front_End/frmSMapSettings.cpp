@@ -12,11 +12,9 @@
 #include "host/framework/UiService.h"
 #include "host/geodatabase/Geodatabase.h"
 
-#include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPainter>
-#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -36,57 +34,18 @@ const char* const CRLF = "\r\n";
 const char* const NotSet = "<Not Set>";
 const char* const None = "<None>";
 
-QLabel* Named(const char* name, const char* text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-template <std::size_t N>
-std::array<QRadioButton*, N> Options(const char* name, const std::array<const char*, N>& texts,
-                                     int chosen, QWidget* parent) {
-    std::array<QRadioButton*, N> options{};
-    auto* group = new QButtonGroup(parent);
-    for (std::size_t i = 0; i < N; ++i) {
-        options[i] = new QRadioButton(texts[i], parent);
-        options[i]->setObjectName(QString("%1_%2").arg(name).arg(i));
-        group->addButton(options[i], int(i));
-    }
-    options[std::size_t(chosen)]->setChecked(true);
-    return options;
-}
-
-QComboBox* List(const char* name, QWidget* parent, bool editable) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    list->setEditable(editable);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    return list;
-}
-
-QPixmap ButtonPicture(bool table) {
+// The create-table button's picture: a small table with the star's orange corner.
+QPixmap TablePicture() {
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setPen(Qt::black);
-    if (table) {
-        p.drawRect(1, 2, 13, 11);
-        for (int y = 5; y < 13; y += 3)
-            p.drawLine(1, y, 14, y);
-        p.drawLine(6, 2, 6, 13);
-    } else {
-        for (int i = 0; i <= 3; ++i) {
-            p.drawLine(2 + i * 4, 2, 2 + i * 4, 14);
-            p.drawLine(2, 2 + i * 4, 14, 2 + i * 4);
-        }
-    }
+    p.drawRect(1, 2, 13, 11);
+    for (int y = 5; y < 13; y += 3)
+        p.drawLine(1, y, 14, y);
+    p.drawLine(6, 2, 6, 13);
     p.fillRect(10, 1, 5, 5, QColor(255, 160, 0));
     return picture;
-}
-
-QPointer<frmSMapSettings>& Shared() {
-    static QPointer<frmSMapSettings> wizard;
-    return wizard;
 }
 
 bool IsNumeric(const QString& text) {
@@ -113,22 +72,9 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
         auto* f = fraDestinationFeatureClass;
         txtStripMapSeriesName = new QLineEdit("Strip Map Name", f);
         txtStripMapSeriesName->setObjectName("txtStripMapSeriesName");
-        optLayerSource = Options<2>("optLayerSource", {"Use existing Layer:", "Create a new Layer:"},
-                                    0, f);
-        cmbPolygonLayers = List("cmbPolygonLayers", f, true);
-        txtNewGridLayer = new QLineEdit(f);
-        txtNewGridLayer->setObjectName("txtNewGridLayer");
-        cmdSetNewGridLayer = new QToolButton(f);
-        cmdSetNewGridLayer->setObjectName("cmdSetNewGridLayer");
-        cmdSetNewGridLayer->setIcon(ButtonPicture(false));
-        cmdSetNewGridLayer->setToolTip("Set new Grid Layer");
-        chkRemovePreviousGrids =
-            new QCheckBox("Clear existing grids.  This will delete all the current", f);
-        chkRemovePreviousGrids->setObjectName("chkRemovePreviousGrids");
-        lblClearExistingGridsPart2 =
-            Named("lblClearExistingGridsPart2", "features in the feature class.", f);
-        chkFlipLine = new QCheckBox("Flip the line.  This will reverse the orientation of the", f);
-        chkFlipLine->setObjectName("chkFlipLine");
+        MakeDestinationChoice(f, true);
+        chkFlipLine =
+            CheckBox("chkFlipLine", "Flip the line.  This will reverse the orientation of the", f);
         auto* grid = new QGridLayout(f);
         grid->addWidget(Text("Enter a name for the Strip Map you are creating.  This will help "
                              "you differentiate between strip map series within a feature class.",
@@ -136,18 +82,10 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
                         0, 0, 1, 3);
         grid->addWidget(Text("Name:", f, false), 1, 0);
         grid->addWidget(txtStripMapSeriesName, 1, 1, 1, 2);
-        grid->addWidget(Text("The Strip Map creation process requires an existing polygon "
-                             "feature class in the Map Document.  The extent of this layer must "
-                             "cover the selected polyline features (ie: the Strip Map).",
-                             f),
-                        2, 0, 1, 3);
-        grid->addWidget(optLayerSource[0], 3, 0);
-        grid->addWidget(cmbPolygonLayers, 3, 1, 1, 2);
-        grid->addWidget(optLayerSource[1], 4, 0);
-        grid->addWidget(txtNewGridLayer, 4, 1);
-        grid->addWidget(cmdSetNewGridLayer, 4, 2);
-        grid->addWidget(chkRemovePreviousGrids, 5, 0, 1, 3);
-        grid->addWidget(lblClearExistingGridsPart2, 6, 0, 1, 3);
+        PlaceDestinationChoice(grid, 2,
+                               "The Strip Map creation process requires an existing polygon "
+                               "feature class in the Map Document.  The extent of this layer "
+                               "must cover the selected polyline features (ie: the Strip Map).");
         grid->addWidget(chkFlipLine, 7, 0, 1, 3);
         grid->addWidget(Text("contructed polyline such that the first grid in the Strip Map will "
                              "start from the opposite end.  Use the graphics displayed on the map "
@@ -163,26 +101,16 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
         cmbFieldSeriesNumber = List("cmbFieldSeriesNumber", f, true);
         cmbFieldGridAngle = List("cmbFieldGridAngle", f, true);
         cmbFieldMapScale = List("cmbFieldMapScale", f, true);
-        auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("Assign roles to field names.", f), 0, 0, 1, 2);
-        grid->addWidget(Text("REQUIRED: Each grid polygon feature must store the strip map series "
-                             "it belongs to, it's number in the series, and the angle at which it "
-                             "was created.",
-                             f),
-                        1, 0, 1, 2);
-        grid->addWidget(Text("Strip Map Name:", f), 2, 0);
-        grid->addWidget(cmbFieldStripMapName, 2, 1);
-        grid->addWidget(Text("Number in the Series:", f), 3, 0);
-        grid->addWidget(cmbFieldSeriesNumber, 3, 1);
-        grid->addWidget(Text("Map Angle:", f), 4, 0);
-        grid->addWidget(cmbFieldGridAngle, 4, 1);
-        grid->addWidget(Text("OPTIONAL: Each polygon feature can store the scale it was generated "
-                             "at, the from station, and the to station.",
-                             f),
-                        5, 0, 1, 2);
-        grid->addWidget(Text("Map Scale:", f), 6, 0);
-        grid->addWidget(cmbFieldMapScale, 6, 1);
-        grid->setRowStretch(7, 1);
+        PlaceRoles(new QGridLayout(f),
+                   "REQUIRED: Each grid polygon feature must store the strip map series it "
+                   "belongs to, it's number in the series, and the angle at which it was "
+                   "created.",
+                   {{"Strip Map Name:", cmbFieldStripMapName},
+                    {"Number in the Series:", cmbFieldSeriesNumber},
+                    {"Map Angle:", cmbFieldGridAngle}},
+                   "OPTIONAL: Each polygon feature can store the scale it was generated at, the "
+                   "from station, and the to station.",
+                   {{"Map Scale:", cmbFieldMapScale}});
     }
     // Page 2: scale.
     fraScaleStart = Frame("fraScaleStart");
@@ -190,23 +118,12 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
         auto* f = fraScaleStart;
         optScaleSource = Options<3>("optScaleSource",
                                     {"Current Map Scale", "Manual Map Scale", "Absolute Size"}, 1, f);
-        lblCurrentMapScale = new QLabel(f);
-        lblCurrentMapScale->setObjectName("lblCurrentMapScale");
-        QFont bold = lblCurrentMapScale->font();
-        bold.setBold(true);
-        lblCurrentMapScale->setFont(bold);
-        txtManualMapScale = NumberBox("txtManualMapScale");
+        MakeScaleChoice(f);
         txtAbsoluteGridWidth = NumberBox("txtAbsoluteGridWidth");
         txtAbsoluteGridHeight = NumberBox("txtAbsoluteGridHeight");
         lblMapUnits = Named("lblMapUnits", "", f);
         auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("Set the Scale / Size for each of the grids.", f), 0, 0, 1, 4);
-        grid->addWidget(optScaleSource[0], 1, 0);
-        grid->addWidget(Text("1 :", f, false), 1, 1);
-        grid->addWidget(lblCurrentMapScale, 1, 2, 1, 2);
-        grid->addWidget(optScaleSource[1], 2, 0);
-        grid->addWidget(Text("1 :", f, false), 2, 1);
-        grid->addWidget(txtManualMapScale, 2, 2, 1, 2);
+        PlaceScaleChoice(grid, optScaleSource[0], optScaleSource[1]);
         grid->addWidget(optScaleSource[2], 3, 0);
         grid->addWidget(Text("Width :", f, false), 4, 1);
         grid->addWidget(txtAbsoluteGridWidth, 4, 2);
@@ -225,25 +142,9 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
     fraDataFrameSize = Frame("fraDataFrameSize");
     {
         auto* f = fraDataFrameSize;
-        optGridSize = Options<2>("optGridSize",
-                                 {"Use the current Data Frame",
-                                  "Specify the Data Frame size (in Layout Units)"},
-                                 0, f);
-        lblCurrFrameName = new QLabel(f);
-        lblCurrFrameName->setObjectName("lblCurrFrameName");
-        QFont bold = lblCurrFrameName->font();
-        bold.setBold(true);
-        lblCurrFrameName->setFont(bold);
-        txtManualGridWidth = NumberBox("txtManualGridWidth");
-        txtManualGridHeight = NumberBox("txtManualGridHeight");
+        MakeFrameSizeChoice(f, "Use the current Data Frame", true);
         lblFrameHeight = Named("lblFrameHeight", "Height : ", f);
-        cmbGridSizeUnits = List("cmbGridSizeUnits", f, true);
         auto* grid = new QGridLayout(f);
-        grid->addWidget(Text("Specify the Size / Shape of the Data Frame in the Layout.  This "
-                             "shape will be used with the Scale setting to determine the polygon "
-                             "Grid size in Map Units.",
-                             f),
-                        0, 0, 1, 2);
         grid->addWidget(optGridSize[0], 1, 0);
         grid->addWidget(lblCurrFrameName, 1, 1);
         grid->addWidget(optGridSize[1], 2, 0, 1, 2);
@@ -251,13 +152,7 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
                              "the Layout to match.",
                              f),
                         3, 0, 1, 2);
-        grid->addWidget(Text("Width : ", f), 4, 0);
-        grid->addWidget(txtManualGridWidth, 4, 1);
-        grid->addWidget(lblFrameHeight, 5, 0);
-        grid->addWidget(txtManualGridHeight, 5, 1);
-        grid->addWidget(Text("Units:", f), 6, 0);
-        grid->addWidget(cmbGridSizeUnits, 6, 1);
-        grid->setRowStretch(7, 1);
+        PlaceFrameSizeChoice(grid, 4, lblFrameHeight);
     }
     // Page 4: stations.
     fraSpecifyStationValues = Frame("fraSpecifyStationValues");
@@ -283,7 +178,7 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
         lblStationUnits = Named("lblStationUnits", "feet.", f);
         cmdCreateTable = new QToolButton(f);
         cmdCreateTable->setObjectName("cmdCreateTable");
-        cmdCreateTable->setIcon(ButtonPicture(true));
+        cmdCreateTable->setIcon(TablePicture());
         txtNewTableName = new QLineEdit(f);
         txtNewTableName->setObjectName("txtNewTableName");
         txtNewTableName->setReadOnly(true);
@@ -321,47 +216,31 @@ frmSMapSettings::frmSMapSettings() : WizardBase("Strip Map Wizard") {
         AddStep(step);
 
     // Events. Choices made from code run their handlers too, as the platform's do.
-    auto on = [this](auto* sender, auto signal, const char* name, std::function<void()> f) {
-        QObject::connect(sender, signal, this, [this, name, f](auto&&...) { Guard(name, f); });
-    };
-    auto option = [this](QRadioButton* button, const char* name, std::function<void()> f) {
-        QObject::connect(button, &QRadioButton::toggled, this, [this, name, f](bool chosen) {
-            if (chosen)
-                Guard(name, f);
-        });
-    };
-    on(txtStripMapSeriesName, &QLineEdit::textChanged, "txtStripMapSeriesName_Change",
+    ConnectSharedControls();
+    On(txtStripMapSeriesName, &QLineEdit::textChanged, "txtStripMapSeriesName_Change",
        [this] { SetControlsState(); });
-    for (int i = 0; i < 2; ++i) {
-        option(optLayerSource[i], "optLayerSource_Click", [this, i] { optLayerSource_Click(i); });
-        option(optGridSize[i], "optGridSize_Click", [this] { optGridSize_Click(); });
-    }
     for (int i = 0; i < 3; ++i) {
-        option(optScaleSource[i], "optScaleSource_Click", [this, i] { optScaleSource_Click(i); });
-        option(optChooseStationValues[i], "optChooseStationValues_Click",
-               [this, i] { optChooseStationValues_Click(i); });
+        OnChosen(optScaleSource[i], "optScaleSource_Click", [this, i] { optScaleSource_Click(i); });
+        OnChosen(optChooseStationValues[i], "optChooseStationValues_Click",
+                 [this, i] { optChooseStationValues_Click(i); });
     }
-    on(cmbPolygonLayers, &QComboBox::currentIndexChanged, "cmbPolygonLayers_Click",
-       [this] { cmbPolygonLayers_Click(); });
     for (auto* list : {cmbFieldStripMapName, cmbFieldSeriesNumber, cmbFieldGridAngle,
                        cmbFieldMapScale})
-        on(list, &QComboBox::currentIndexChanged, "cmbField_Click", [this] { SetControlsState(); });
+        On(list, &QComboBox::currentIndexChanged, "cmbField_Click", [this] { SetControlsState(); });
     // Every number box validates on change (NumberBox); the frame width also couples.
-    on(txtManualGridWidth, &QLineEdit::textChanged, "txtManualGridWidth_Change",
+    On(txtManualGridWidth, &QLineEdit::textChanged, "txtManualGridWidth_Change",
        [this] { txtManualGridWidth_Change(); });
-    on(cmbSourceStationTable, &QComboBox::currentIndexChanged, "cmbSourceStationTable_Click",
+    On(cmbSourceStationTable, &QComboBox::currentIndexChanged, "cmbSourceStationTable_Click",
        [this] { cmbSourceStationTable_Click(); });
     for (auto* list : {cmbSourceFromStation, cmbSourceToStation})
-        on(list, &QComboBox::currentIndexChanged, "cmbSourceStation_Click",
+        On(list, &QComboBox::currentIndexChanged, "cmbSourceStation_Click",
            [this] { StationCheck(); });
-    on(txtStationInterval, &QLineEdit::textChanged, "txtStationInterval_Change",
+    On(txtStationInterval, &QLineEdit::textChanged, "txtStationInterval_Change",
        [this] { StationCheck(); });
-    on(txtNewTableName, &QLineEdit::textChanged, "txtNewTableName_Change",
+    On(txtNewTableName, &QLineEdit::textChanged, "txtNewTableName_Change",
        [this] { txtNewTableName->setToolTip(txtNewTableName->text()); });
-    on(cmdCreateTable, &QToolButton::clicked, "cmdCreateTable_Click",
+    On(cmdCreateTable, &QToolButton::clicked, "cmdCreateTable_Click",
        [this] { cmdCreateTable_Click(); });
-    on(cmdSetNewGridLayer, &QToolButton::clicked, "cmdSetNewGridLayer_Click",
-       [this] { cmdSetNewGridLayer_Click(); });
 }
 
 frmSMapSettings::~frmSMapSettings() = default;
@@ -447,19 +326,12 @@ void frmSMapSettings::LoadLayersComboBox() {
         cmbPolygonLayers->clear();
         cmbPolygonLayers->addItem(NotSet);
         step = 2;
-        auto doc = need(m_Application.get())->document();
-        ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-        need(map.get());
+        auto map = FocusMap();
         step = 3;
-        for (int i = 0, n = map->layerCount(); i < n; ++i) {
-            auto layer = map->layer(i);
-            auto feature = layer ? layer.as<IFeatureLayer>() : nullptr;
-            if (!feature)
-                continue;
-            auto cls = feature->featureClass();
-            if (cls && cls->shapeType() == gdb::GeometryTypePolygon)
+        ForEachFeatureLayer(map, [this](IHostLayer* layer, bool polygon) {
+            if (polygon)
                 AddSorted(cmbPolygonLayers, layer->name(), 1);
-        }
+        });
     } catch (...) {
         Box("LoadLayersComboBox", step);
     }
@@ -520,27 +392,17 @@ void frmSMapSettings::cmbPolygonLayers_Click() {
     SetControlsState();
 }
 
-void frmSMapSettings::optLayerSource_Click(int index) {
-    if (index == 1) {
-        ShowNewLayerFields({{cmbFieldStripMapName, "SMAP_NAME"},
-                            {cmbFieldGridAngle, "SMAP_ANGLE"},
-                            {cmbFieldSeriesNumber, "SMAP_NUM"},
-                            {cmbFieldMapScale, "SMAP_SCALE"}});
-    }
-    SetControlsState();
+std::vector<std::pair<QComboBox*, const char*>> frmSMapSettings::NewLayerRoles() {
+    return {{cmbFieldStripMapName, "SMAP_NAME"},
+            {cmbFieldGridAngle, "SMAP_ANGLE"},
+            {cmbFieldSeriesNumber, "SMAP_NUM"},
+            {cmbFieldMapScale, "SMAP_SCALE"}};
 }
 
-void frmSMapSettings::optScaleSource_Click(int index) {
-    if (index == 0)
-        RefreshCurrentMapScale(lblCurrentMapScale);
-    else if (index == 2)
+void frmSMapSettings::OtherScaleChosen(int index) {
+    // An absolute size is met only by a frame size given in page units.
+    if (index == 2)
         optGridSize[1]->setChecked(true);
-    SetControlsState();
-}
-
-void frmSMapSettings::optGridSize_Click() {
-    lblCurrFrameName->setText(QString::fromStdString(GetFocusMapName(m_Application)));
-    SetControlsState();
 }
 
 void frmSMapSettings::txtManualGridWidth_Change() {
@@ -614,11 +476,6 @@ bool frmSMapSettings::StationValuesComplete() const {
     return false;
 }
 
-int frmSMapSettings::SkipForward(int step) {
-    // A new layer's fields are fixed: no field roles on the way forward.
-    return step == 1 && NewLayer() ? 2 : step;
-}
-
 // ---- validation -------------------------------------------------------------------------
 
 void frmSMapSettings::ControlsState(int& phase) {
@@ -642,8 +499,7 @@ void frmSMapSettings::ControlsState(int& phase) {
     bool frameOk = optGridSize[0]->isChecked() || (specified && frameWidth > 0 && frameHeight > 0) ||
                    (absolute && frameWidth > 0);
     bool newLayer = NewLayer();
-    bool layerOk = cmbPolygonLayers->currentIndex() > 0 ||
-                   (newLayer && !txtNewGridLayer->text().isEmpty());
+    bool layerOk = LayerOk();
     bool rolesOk = cmbFieldStripMapName->currentIndex() > 0 &&
                    cmbFieldGridAngle->currentIndex() > 0 &&
                    cmbFieldSeriesNumber->currentIndex() > 0;
@@ -651,8 +507,9 @@ void frmSMapSettings::ControlsState(int& phase) {
     phase = 2;
     bool extentOk = false;
     if (layerOk && !newLayer) {
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        if (!need(need(layer.get())->featureClass().get())->featureDataset()) {
+        bool inDataset = false;
+        auto layer = ChosenLayer(inDataset);
+        if (!inDataset) {
             extentOk = true;
         } else {
             auto v = GetValidExtentForLayer(layer);
@@ -670,55 +527,33 @@ void frmSMapSettings::ControlsState(int& phase) {
     phase = 3;
     switch (m_CurrentStep) {
     case 0:
-        cmdBack->setEnabled(false);
-        cmdNext->setEnabled(layerOk && nameOk);
-        cmdNext->setText("Next >");
+        SetStepButtons(layerOk && nameOk, "Next >");
         for (QWidget* w : std::initializer_list<QWidget*>{cmbPolygonLayers, chkRemovePreviousGrids,
                                                           lblClearExistingGridsPart2})
             w->setEnabled(!newLayer);
         cmdSetNewGridLayer->setEnabled(newLayer);
         break;
     case 1:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(rolesOk && !clash);
+        SetStepButtons(rolesOk && !clash, nullptr);
         for (auto* list : {cmbFieldStripMapName, cmbFieldSeriesNumber, cmbFieldGridAngle,
                            cmbFieldMapScale})
             list->setEnabled(!newLayer);
         break;
     case 2:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(scaleOk && extentOk);
-        cmdNext->setText("Next >");
+        SetStepButtons(scaleOk && extentOk, "Next >");
         break;
     case 3:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(frameOk);
-        cmdNext->setText("Next >");
+        SetStepButtons(frameOk, "Next >");
         txtManualGridHeight->setReadOnly(absolute);
         lblFrameHeight->setEnabled(!absolute);
         optGridSize[0]->setEnabled(!absolute);
         break;
-    case 4:
-        cmdBack->setEnabled(true);
-        cmdNext->setEnabled(true);
-        cmdNext->setText("Finish");
-        break;
-    default:
-        cmdBack->setEnabled(false);
-        cmdNext->setEnabled(false);
+    default: // the last page and any other
+        SetStepButtons(false, nullptr);
     }
 
     phase = 4;
-    txtManualMapScale->setEnabled(manual);
-    for (QWidget* w : std::initializer_list<QWidget*>{txtManualGridWidth, txtManualGridHeight,
-                                                      cmbGridSizeUnits})
-        w->setEnabled(specified);
-    if (manual)
-        SetTextColor(txtManualMapScale, scaleOk);
-    if (specified) {
-        SetTextColor(txtManualGridWidth, frameOk);
-        SetTextColor(txtManualGridHeight, frameOk);
-    }
+    ShowScaleAndFrameBoxes(manual, scaleOk, specified, frameOk);
 }
 
 // ---- station tables ---------------------------------------------------------------------
@@ -974,15 +809,7 @@ void frmSMapSettings::BuildStripMapSettings() {
         ok(settings->put_MapScale(ReadNumber(lblCurrentMapScale->text())));
     else if (optScaleSource[1]->isChecked())
         ok(settings->put_MapScale(ReadNumber(txtManualMapScale)));
-    if (optGridSize[0]->isChecked()) {
-        double width = 0, height = 0;
-        FocusFrameSize(width, height);
-        ok(settings->put_FrameWidthInPageUnits(width));
-        ok(settings->put_FrameHeightInPageUnits(height));
-    } else {
-        ok(settings->put_FrameWidthInPageUnits(ReadNumber(txtManualGridWidth)));
-        ok(settings->put_FrameHeightInPageUnits(ReadNumber(txtManualGridHeight)));
-    }
+    SetFrameSize(*settings);
     if (optScaleSource[2]->isChecked()) {
         double ratio = CalculatePageToMapRatio(m_Application);
         double width = ReadNumber(txtManualGridWidth), height = ReadNumber(txtManualGridHeight);
@@ -998,10 +825,7 @@ void frmSMapSettings::BuildStripMapSettings() {
         else
             ok(settings->put_MapScale(divide(ratio * ReadNumber(txtAbsoluteGridHeight), height)));
     }
-    if (optLayerSource[0]->isChecked()) {
-        auto layer = FindFeatureLayerByName(Selected(cmbPolygonLayers), m_Application);
-        ok(settings->putref_DestinationFeatureLayer(layer.get()));
-    }
+    SetDestinationLayer(*settings);
     ok(settings->put_FieldNameStripMapName(text(Selected(cmbFieldStripMapName)).get()));
     ok(settings->put_FieldNameMapAngle(text(Selected(cmbFieldGridAngle)).get()));
     ok(settings->put_FieldNameNumberInSeries(text(Selected(cmbFieldSeriesNumber)).get()));
@@ -1037,13 +861,8 @@ void frmSMapSettings::Finish() {
         if (NewLayer()) {
             step = 4;
             auto fields = CreateStripMapFields();
-            ComPtr<IHostFeatureClass> created;
             ComPtr<IHostDataFrame> map = need(doc.get())->focusMap();
-            created = CreateNewLayerClass(map, fields.get());
-            if (!created)
-                throw host::Error(PV_E_SYSTEM, "cmdNext",
-                                  "Could not create the new output feature class.");
-            auto layer = AddGeneratedLayer(map, created);
+            auto layer = CreateNewLayer(map, fields.get());
             host::com::throwIfFailed(StripMapSettings->putref_DestinationFeatureLayer(layer.get()));
         }
         step = 5;
@@ -1056,17 +875,5 @@ void frmSMapSettings::Finish() {
         m_CurrentStep = 4;
     }
 }
-
-// ---- the shared modeless wizard ---------------------------------------------------------
-
-frmSMapSettings* frmSMapSettings::SharedWizard() { return Shared().data(); }
-
-void frmSMapSettings::RunStandardGUI(const ComPtr<IHostApplication>& app) {
-    if (!Shared())
-        Shared() = new frmSMapSettings();
-    Shared()->ShowModeless(app);
-}
-
-void frmSMapSettings::ReleaseSharedWizard() { delete Shared().data(); }
 
 } // namespace kolt

@@ -19,18 +19,15 @@ class QGroupBox;
 
 namespace kolt {
 
-class frmSMapSettings : public WizardBase {
+// The modeless opening of clsCreateStripMap (RunStandardGUI) shows one shared wizard, owned
+// by the main window.
+class frmSMapSettings : public WizardBase, public SharedModelessWizard<frmSMapSettings> {
 public:
     frmSMapSettings();
     ~frmSMapSettings() override;
 
     // Finish's result; null before, after Cancel and after unloading.
     host::ComPtr<clsCreateStripMap> StripMapSettings;
-
-    // The modeless opening of clsCreateStripMap: one shared wizard, owned by the main window.
-    static void RunStandardGUI(const host::ComPtr<IHostApplication>& app);
-    static frmSMapSettings* SharedWizard();
-    static void ReleaseSharedWizard();
 
     // The temporary graphics, drawn for this wizard's application on plain polylines.
     void Perm_DrawPoint(const host::ComPtr<IHostPoint>& point,
@@ -50,14 +47,9 @@ public:
 
     host::ComPtr<IHostPolyline> m_pStripMapRoute;
 
-    // Page 0
+    // Page 0 (with the destination choice of WizardBase)
     QGroupBox* fraDestinationFeatureClass;
     QLineEdit* txtStripMapSeriesName;
-    std::array<QRadioButton*, 2> optLayerSource;
-    QComboBox* cmbPolygonLayers;
-    QToolButton* cmdSetNewGridLayer;
-    QCheckBox* chkRemovePreviousGrids;
-    QLabel* lblClearExistingGridsPart2;
     QCheckBox* chkFlipLine;
     // Page 1
     QGroupBox* fraAttributes;
@@ -65,22 +57,15 @@ public:
     QComboBox* cmbFieldSeriesNumber;
     QComboBox* cmbFieldGridAngle;
     QComboBox* cmbFieldMapScale;
-    // Page 2
+    // Page 2 (with the scale boxes of WizardBase)
     QGroupBox* fraScaleStart;
     std::array<QRadioButton*, 3> optScaleSource;
-    QLabel* lblCurrentMapScale;
-    QLineEdit* txtManualMapScale;
     QLineEdit* txtAbsoluteGridWidth;
     QLineEdit* txtAbsoluteGridHeight;
     QLabel* lblMapUnits;
-    // Page 3
+    // Page 3 (the frame size of WizardBase)
     QGroupBox* fraDataFrameSize;
-    std::array<QRadioButton*, 2> optGridSize;
-    QLabel* lblCurrFrameName;
-    QLineEdit* txtManualGridWidth;
     QLabel* lblFrameHeight;
-    QLineEdit* txtManualGridHeight;
-    QComboBox* cmbGridSizeUnits;
     // Page 4
     QGroupBox* fraSpecifyStationValues;
     std::array<QRadioButton*, 3> optChooseStationValues;
@@ -98,14 +83,11 @@ public:
     QLineEdit* txtNewTableName;
 
     // Handlers.
-    void cmbPolygonLayers_Click();
-    void optLayerSource_Click(int index);
-    void optScaleSource_Click(int index);
-    void optGridSize_Click();
+    void cmbPolygonLayers_Click() override;
     void txtManualGridWidth_Change();
     void optChooseStationValues_Click(int index);
     void cmbSourceStationTable_Click();
-    void cmdSetNewGridLayer_Click();
+    void cmdSetNewGridLayer_Click() override;
     void cmdCreateTable_Click();
 
     // Station tables.
@@ -127,15 +109,15 @@ public:
 protected:
     void LoadSteps() override;
     void ControlsState(int& phase) override;
-    int SkipForward(int step) override;
     void Finish() override;
     void ClearResults() override { StripMapSettings = nullptr; }
     std::string InvalidStepText(int step) const override {
         return "Invalid Step Value : " + std::to_string(step);
     }
+    std::vector<std::pair<QComboBox*, const char*>> NewLayerRoles() override;
+    void OtherScaleChosen(int index) override;
 
 private:
-    bool NewLayer() const { return optLayerSource[1]->isChecked(); }
     void StationCheck() { cmdNext->setEnabled(StationValuesComplete()); }
 };
 

@@ -3,11 +3,14 @@
 #include "Kolt_Front_End/frmResources.h"
 #include "host/framework/Handles.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kolt::testing {
 namespace {
@@ -50,6 +53,28 @@ TEST(FrmResources, EachPictureHasItsSizeAndOneHandle) {
     }
     ASSERT_FALSE(resources.imlIcons.empty());
     EXPECT_FALSE(resources.isVisible());
+}
+
+TEST(FrmResources, GeneratorPicturesDrawBlackLinesOnLightGrey) {
+    // Away from the star over the top-left corner, a pixel is the background or black.
+    auto& resources = frmResources::Instance();
+    for (QLabel* box : {resources.picCreateGrid, resources.picCreateStripMap}) {
+        QImage image = box->pixmap().toImage();
+        QColor background = image.pixelColor(image.width() - 1, 0);
+        int black = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (std::hypot(x - 5, y - 5) < 7)
+                    continue;
+                QColor c = image.pixelColor(x, y);
+                if (c == background)
+                    continue;
+                EXPECT_EQ(c.name().toStdString(), "#000000")
+                    << box->objectName().toStdString() << " at " << x << ", " << y;
+                ++black;
+            }
+        EXPECT_GT(black, 30) << box->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -2,11 +2,33 @@
 
 #include "host/geometry/Geometry.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "host/framework/QtUiService.h"
+
 namespace kolt::testing {
 
 using host::ComPtr;
 namespace geo = host::geometry;
 namespace gdb = host::geodatabase;
+
+int RealModalUi::execModal(QWidget* form) {
+    actWhenShown(form, 500);
+    return qt_.execModal(form);
+}
+
+void RealModalUi::actWhenShown(QWidget* form, int tries) {
+    QPointer<QWidget> watched(form);
+    QTimer::singleShot(10, [this, watched, tries] {
+        if (!watched || tries == 0)
+            return;
+        if (!watched->isVisible())
+            return actWhenShown(watched.data(), tries - 1);
+        script_(watched.data());
+    });
+}
 
 GeneratorTest::GeneratorTest() {
     auto utm = geo::spatialReferenceFromEpsg(32633);

@@ -13,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace host::framework {
+class QtUiService;
+}
 
 namespace kolt::testing {
 
@@ -40,6 +45,21 @@ public:
 
 private:
     host::ComPtr<IHostDocument> doc_;
+};
+
+// The program's own modal wait, a real event loop that lasts until the form hides (the
+// QtUiService's), with every other wait scripted as ScriptedUi answers it. The script acts
+// on the form inside that loop once the form is shown, as a person would.
+class RealModalUi final : public host::testing::ScriptedUi {
+public:
+    RealModalUi(host::framework::QtUiService& qt, std::function<void(QWidget*)> script)
+        : qt_(qt), script_(std::move(script)) {}
+    int execModal(QWidget* form) override;
+
+private:
+    void actWhenShown(QWidget* form, int tries);
+    host::framework::QtUiService& qt_;
+    std::function<void(QWidget*)> script_;
 };
 
 class GeneratorTest : public ::testing::Test {

@@ -6,12 +6,14 @@
 #include "Kolt_Front_End/frmGridSettings.h"
 #include "host/com/Bstr.h"
 #include "host/framework/CatalogDialog.h"
+#include "host/framework/QtUiService.h"
 #include "host/framework/codes.h"
 #include "host/geometry/Geometry.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -368,6 +370,28 @@ TEST_F(GridCommandTest, ClickRunsTheFinishedWizardAndCancelRunsNothing) {
     command->onClick();
     EXPECT_EQ(column(layer, "GRID_ID").size(), 2u) << (ui.messages().empty() ? "" : ui.messages()[0]);
     EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(GridCommandTest, TheCloseBoxAfterAFailedFinishCancels) {
+    // The real modal wait, and the window closed by its close box as the window system does.
+    fw::QtUiService qt;
+    RealModalUi real(qt, [&](QWidget* form) {
+        auto* w = static_cast<frmGridSettings*>(form);
+        w->optLayerSource[1]->click();
+        w->cmdSetNewGridLayer->click();
+        w->m_NewLayerType = 2; // a place nothing can be made in
+        w->txtNewGridLayer->setText("somewhere");
+        w->txtManualMapScale->setText("1000");
+        w->m_CurrentStep = 4;
+        w->cmdNext->click();
+        ASSERT_TRUE(w->GridSettings) << "the failed Finish left its settings";
+        w->windowHandle()->close();
+    });
+    real.answerCatalog(std::nullopt);
+    Command()->onClick();
+    EXPECT_EQ(real.messages(), std::vector<std::string>{"cmdNext_Click - 4 - Could not create "
+                                                        "the new output feature class."});
+    EXPECT_TRUE(real.unanswered().empty());
 }
 
 TEST_F(GridCommandTest, AClickDuringARunDoesNothing) {

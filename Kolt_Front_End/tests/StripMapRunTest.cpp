@@ -8,9 +8,12 @@
 #include "host/com/Variant.h"
 #include "host/geometry/codes.h"
 
+#include <QLabel>
+
 #include <array>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -115,6 +118,35 @@ TEST_F(StripRunTest, FlippedRouteRunsWestWithItsStationsReversed) {
     ASSERT_EQ(from.size(), 3u);
     EXPECT_EQ(from[0], 2000);
     EXPECT_EQ(from[2], 0);
+}
+
+TEST_F(StripRunTest, ARouteWithoutMeasuresGetsNullStationsInEveryStore) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool shapefile : {false, true}) {
+        auto layer = shapefile ? shapefileStripLayer("strips") : stripLayer("Strips");
+        Run(Settings(layer, Route({{0, 0, nan}, {100, 0, nan}, {250, 0, nan}})));
+        EXPECT_TRUE(ui.calls().empty()) << ui.calls()[0].text;
+        for (const char* field : {"FROM_STAT", "TO_STAT"}) {
+            auto values = column(layer, field);
+            EXPECT_EQ(values.size(), 3u);
+            for (const auto& v : values)
+                EXPECT_EQ(v.vt(), VT_NULL)
+                    << (shapefile ? "shapefile " : "GeoPackage ") << field << ": " << v.toText();
+        }
+    }
+}
+
+TEST_F(StripRunTest, TheProgressFrameKeepsTheFormOfTheLastRun) {
+    auto layer = stripLayer("Strips");
+    auto s = Settings(layer, Route({{0, 0, 0}, {250, 0, 250}}));
+    for (int run = 0; run < 2; ++run) {
+        Run(s);
+        auto* form = dynamic_cast<frmProgress*>(s->ProgressFrame()->form());
+        ASSERT_TRUE(form) << "run " << run + 1;
+        EXPECT_EQ(form->lblInformation->text().toStdString(), "Creating strip map...");
+        EXPECT_FLOAT_EQ(form->ProgressBar1.Value(), 101);
+    }
+    EXPECT_EQ(layer->featureClass()->featureCount(nullptr), 6);
 }
 
 TEST_F(StripRunTest, DestinationAndFieldChecksChangeNothing) {
@@ -225,11 +257,13 @@ TEST_F(StripRunTest, YesAfterCancelKeepsThePagesWritten) {
 
 class StationRunTest : public StripRunTest {
 protected:
-    // A station table "Stations" of the document, with FROM_STAT and TO_STAT rows.
-    void stations(const std::vector<std::pair<Variant, Variant>>& rows) {
+    // A station table "Stations" of the document, with FROM_STAT and TO_STAT rows: in a
+    // GeoPackage, or a dBASE file in the test's folder.
+    void stations(const std::vector<std::pair<Variant, Variant>>& rows, bool dBase = false) {
         namespace gdb = host::geodatabase;
-        auto ws = gdb::createPersonalGeodatabaseFactory()
-                      ->createWorkspace(folder.path(), "stations")
+        auto ws = (dBase ? gdb::createFolderWorkspaceFactory()->openFromFile(folder.path(), 0)
+                         : gdb::createPersonalGeodatabaseFactory()->createWorkspace(folder.path(),
+                                                                                    "stations"))
                       .as<IHostFeatureWorkspace>();
         auto fields = gdb::createFields();
         auto edit = fields.as<IHostFieldsEdit>();
@@ -250,8 +284,11 @@ protected:
         mapTable->setName("Stations");
         frame.as<IHostDataFrameTables>()->addStandaloneTable(mapTable);
     }
-    ComPtr<clsCreateStripMap> StationSettings(const ComPtr<IFeatureLayer>& layer) {
-        auto s = Settings(layer, Route({{0, 0, 0}, {100, 0, 100}, {100, 100, 200}}));
+    ComPtr<clsCreateStripMap> StationSettings(const ComPtr<IFeatureLayer>& layer,
+                                              ComPtr<IHostPolyline> route = nullptr) {
+        if (!route)
+            route = Route({{0, 0, 0}, {100, 0, 100}, {100, 100, 200}});
+        auto s = Settings(layer, route);
         s->put_LoadStationsFromTable(VARIANT_TRUE);
         for (auto [put, value] : {std::pair{&clsCreateStripMap::put_StationValuesTable, "Stations"},
                                   {&clsCreateStripMap::put_StationValuesFROMColumn, "FROM_STAT"},
@@ -293,6 +330,45 @@ TEST_F(StationRunTest, AMissingNameOrTableStopsTheModeWithItsMessage) {
                   "Error in GenerateStripMapHelper2_GenerateFromStationing - 2 - The stationing "
                   "table was not found in the map:\r\nStation Table: stations"});
     EXPECT_EQ(layer->featureClass()->featureCount(nullptr), 0);
+}
+
+const char* const kPageFailed =
+    "Error in GenerateIndexPolygonFeature2_GenerateFromStationing - 2 - Object not set";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST_F(StationRunTest, RowsOnARouteWithoutMeasuresInsertNothing) {
+    stations({{Variant(0.0), Variant(100.0)}, {Variant(100.0), Variant(200.0)}});
+    auto layer = stripLayer("Strips");
+    Run(StationSettings(layer, Route({{0, 0, kNaN}, {100, 0, kNaN}, {100, 100, kNaN}})));
+    EXPECT_EQ(ui.messages(), (std::vector<std::string>{kPageFailed, kPageFailed}));
+    EXPECT_EQ(layer->featureClass()->featureCount(nullptr), 0);
+}
+
+TEST_F(StationRunTest, AFailedRowBetweenGoodOnesLeavesItsNumberUnused) {
+    // A dBASE table keeps a from-station that is not a number; no copy of the page before
+    // stands in for that row.
+    stations({{Variant(0.0), Variant(50.0)},
+              {Variant(kNaN), Variant(80.0)},
+              {Variant(100.0), Variant(150.0)}},
+             true);
+    auto layer = stripLayer("Strips");
+    Run(StationSettings(layer));
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{kPageFailed});
+    EXPECT_EQ(Numbers(column(layer, "SMAP_NUM")), (std::vector<double>{1, 3}));
+    EXPECT_EQ(Numbers(column(layer, "FROM_STAT")), (std::vector<double>{0, 100}));
+}
+
+TEST_F(StationRunTest, AClassWithoutInGridStillGetsItsPages) {
+    stations({{Variant(0.0), Variant(50.0)}});
+    auto fields = stripFields();
+    fields.pop_back(); // IN_GRID
+    auto layer = builder.addLayer(frame, "strips", "Strips", host::geodatabase::GeometryTypePolygon,
+                                  fields, {});
+    Run(StationSettings(layer));
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                                 "Error in GenerateIndexPolygonFeature2_GenerateFromStationing"
+                                 " - 6 - The field IN_GRID was not found"});
+    EXPECT_EQ(Numbers(column(layer, "TO_STAT")), std::vector<double>{50});
 }
 
 TEST_F(StationRunTest, ANullRowEndsTheLoopAndTheRunsEditingIsDiscarded) {

@@ -199,11 +199,12 @@ TEST(StripPages, NamesPadTheNumberToFourDigits) {
 
 namespace {
 
-std::vector<strip::StripPage> walk(const ComPtr<IHostPolyline>& r, double w, double h) {
+std::vector<strip::StripPage> walk(const ComPtr<IHostPolyline>& r, double w, double h,
+                                   size_t most = 100) {
     std::vector<strip::StripPage> pages;
     auto start = r->fromPoint();
     double prev = -1.0;
-    while (pages.size() < 100) {
+    while (pages.size() < most) {
         auto page = strip::WalkPage(r, start, prev, w, h);
         if (!page || page->pct <= prev)
             break;
@@ -250,6 +251,88 @@ TEST(StripWalk, BendingRouteShrinksTheSearchAndKeepsPagesOnePageLong) {
     // The first page turns towards the bend instead of cutting the corner at 40 degrees.
     EXPECT_NE(pages[0].angle, strip::PageAngle(std::atan2(60.0, 80.0)));
     EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST(StripWalk, ShortRoutesKeepTheirPages) {
+    host::testing::ScriptedUi ui;
+    struct Page {
+        double pct, angle;
+    };
+    struct Case {
+        const char* name;
+        std::vector<XYM> route;
+        std::vector<Page> pages;
+    } cases[] = {
+        {"L-shaped",
+         {{0, 0, 0}, {80, 0, 80}, {80, 220, 300}},
+         {{33.333333333333329, 0},
+          {66.666666666666657, 269.99999999999989},
+          {100, 269.99999999999989}}},
+        {"hairpin",
+         {{0, 0, 0}, {300, 0, 300}, {300, 60, 360}, {0, 60, 660}},
+         {{15.151515151515152, 0},
+          {30.303030303030305, 0},
+          {45.454545454545453, 0},
+          {57.575757575757578, 269.99999999999989},
+          {72.727272727272734, 179.99999999999983},
+          {87.878787878787875, 179.99999999999983},
+          {101, 179.99999999999983}}},
+        {"zigzag",
+         {{0, 0, 0},
+          {120, 50, 130},
+          {240, -50, 286},
+          {360, 50, 442},
+          {480, -50, 598},
+          {600, 0, 728}},
+         {{13.724669773315743, 337.38013505195954},
+          {29.274235739306192, 17.478723985176511},
+          {45.404729339589366, 23.885362629166341},
+          {59.129399112905112, 320.19442890773479},
+          {74.067887634538081, 33.26283910742832},
+          {88.483844486604482, 25.661610960270703},
+          {101, 337.38013505195954}}},
+    };
+    for (const Case& c : cases) {
+        auto pages = walk(route(c.route), 100, 40);
+        ASSERT_EQ(pages.size(), c.pages.size()) << c.name;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_NEAR(pages[i].pct, c.pages[i].pct, 1e-9) << c.name << " page " << i + 1;
+            EXPECT_NEAR(pages[i].angle, c.pages[i].angle, 1e-9) << c.name << " page " << i + 1;
+        }
+    }
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST(StripWalk, RoutesThousandsOfPagesLongGetEveryPageInOrder) {
+    host::testing::ScriptedUi ui;
+    const double w = 100, h = 40;
+    // A straight route of 3,000.5 pages, and one that waves gently (within the page's
+    // height) over 2,000 pages.
+    std::vector<XYM> wavy;
+    for (int i = 0; i <= 4000; ++i)
+        wavy.push_back({i * 50.0, 8 * std::sin(i * 0.3), i * 50.0});
+    struct Case {
+        const char* name;
+        std::vector<XYM> route;
+        size_t pages;
+    } cases[] = {
+        {"straight", {{0, 0, 0}, {300050, 0, 300050}}, 3001},
+        {"wavy", wavy, 0},
+    };
+    for (const Case& c : cases) {
+        auto r = route(c.route);
+        auto pages = walk(r, w, h, 10000);
+        if (c.pages) {
+            EXPECT_EQ(pages.size(), c.pages) << c.name;
+        }
+        ASSERT_GT(pages.size(), 1900u) << c.name;
+        EXPECT_GE(pages.back().pct, 100) << c.name << ": the walk stopped short";
+        for (size_t i = 1; i < pages.size(); ++i) {
+            ASSERT_GT(pages[i].pct, pages[i - 1].pct) << c.name << " page " << i + 1;
+            ASSERT_NEAR(side(pages[i].rectangle, 1, 2), w, 1e-6) << c.name << " page " << i + 1;
+        }
+    }
+    EXPECT_TRUE(ui.messages().empty()) << (ui.messages().empty() ? "" : ui.messages()[0]);
 }
 
 TEST(StripWalk, RouteShorterThanAPageShowsTheBoxAndBuildsNothing) {

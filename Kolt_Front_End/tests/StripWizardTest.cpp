@@ -11,11 +11,13 @@
 #include "host/carto/Layers.h"
 #include "host/com/Bstr.h"
 #include "host/framework/CatalogDialog.h"
+#include "host/framework/QtUiService.h"
 #include "host/geodatabase/codes.h"
 #include "host/geometry/Geometry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <cmath>
 #include <filesystem>
@@ -729,6 +731,30 @@ TEST_F(StripCommandTest, CancelGeneratesNothing) {
     button.onClick();
     EXPECT_TRUE(column(strips, "SMAP_NUM").empty());
     EXPECT_EQ(graphicsNames().size(), 4u); // the marks stay after Cancel
+}
+
+TEST_F(StripCommandTest, TheCloseBoxAfterAFailedFinishCancels) {
+    // The real modal wait, and the window closed by its close box as the window system does.
+    measuredRoute(Straight(0, 500, 2500));
+    fw::QtUiService qt;
+    RealModalUi real(qt, [&](QWidget* form) {
+        auto& w = *static_cast<frmSMapSettings*>(form);
+        w.optLayerSource[1]->setChecked(true);
+        w.cmdSetNewGridLayer_Click();
+        w.m_NewLayerType = 2; // a place nothing can be made in
+        w.txtManualMapScale->setText("5000");
+        w.m_CurrentStep = 4;
+        w.cmdNext->click();
+        ASSERT_TRUE(w.StripMapSettings) << "the failed Finish left its settings";
+        w.windowHandle()->close();
+    });
+    real.answerCatalog(host::ui::CatalogChoice{fw::folderObject(folder.path()), "strips"});
+    clsStripMapButton button;
+    button.onCreate(app);
+    button.onClick();
+    EXPECT_EQ(real.messages(), std::vector<std::string>{
+                                   "Error: 4 - Could not create the new output feature class."});
+    EXPECT_TRUE(real.unanswered().empty());
 }
 
 TEST_F(StripCommandTest, FinishWalksTheRouteIntoPages) {
