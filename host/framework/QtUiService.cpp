@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDate>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -117,6 +118,21 @@ QMessageBox::Icon iconOf(Icon i) {
     return QMessageBox::NoIcon;
 }
 
+// Tells a form closed (by its title bar, or by a close of its own) from one that hid itself:
+// the hide that ends an accepted close comes right after the close event.
+class CloseWatch final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            closing = true;
+        else if (event->type() == QEvent::Hide)
+            closed = closing;
+        return false;
+    }
+    bool closing = false;
+    bool closed = false;
+};
+
 } // namespace
 
 QString qtFilters(const std::string& filters) {
@@ -166,16 +182,26 @@ int QtUiService::execModal(QWidget* dialog) {
     }
     // A plain form: modal until it hides (the forms hide or unload themselves).
     QPointer<QWidget> w(dialog);
+    CloseWatch watch;
+    w->installEventFilter(&watch);
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
     QEventLoop loop;
-    while (w && w->isVisible())
+    while (w && w->isVisible()) {
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+        // A close the form refused leaves it shown; a later hide of its own is no close.
+        if (w && w->isVisible())
+            watch.closing = false;
+    }
     if (!w)
         return -1;
+    w->removeEventFilter(&watch);
     w->setWindowModality(Qt::NonModal);
+    if (watch.closed)
+        return -1;
+    // A form that hid itself answers its own code; one that sets none answers 0.
     QVariant r = w->property("pvResult");
-    return r.isValid() ? r.toInt() : -1;
+    return r.isValid() ? r.toInt() : 0;
 }
 
 void QtUiService::showModeless(QWidget* widget, QWidget* owner) {
