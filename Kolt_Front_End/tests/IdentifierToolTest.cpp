@@ -177,6 +177,30 @@ TEST_F(IdentifierToolTest, TheRealDialogGivesTheChoiceOnOkAndLocalOnTheCloseBox)
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
+TEST_F(IdentifierToolTest, AGlobalFrameShowsTheWholeIndexLayerWhateverItsShape) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    ui.clear();
+    auto tiles = detail()->layer(0)->extent(); // 300 x 100 m
+    // Page inches: square, wide, tall.
+    const host::carto::Box rectangles[] = {{6, 0.5, 8, 2.5}, {1, 0.5, 7, 1.5}, {7, 0.5, 7.5, 3}};
+    for (const auto& r : rectangles) {
+        SCOPED_TRACE(std::to_string(r.width()) + " x " + std::to_string(r.height()));
+        Pick("Global");
+        ASSERT_TRUE(Tool());
+        tracker.answer(r);
+        Tool()->onMouseDown(1, 0, 10, 10);
+        auto frame = FrameElements().back().as<IHostDataFrameElement>()->dataFrame();
+        ViewPage(host->application(), firstSeries().get(), 0);
+        auto shown = frame.as<IHostActiveView>()->extent();
+        EXPECT_LE(shown->xMin(), tiles->xMin() + 1e-6);
+        EXPECT_LE(shown->yMin(), tiles->yMin() + 1e-6);
+        EXPECT_GE(shown->xMax(), tiles->xMax() - 1e-6);
+        EXPECT_GE(shown->yMax(), tiles->yMax() - 1e-6);
+    }
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
 TEST_F(IdentifierToolTest, WithoutASeriesOrARectangleNothingIsPlaced) {
     StartHost();
     Pick("Local");
