@@ -200,10 +200,15 @@ private:
                      fitted_->worldPerPageMeter == transform_->worldPerPageMeter();
         double m = scaleMetersPerUnit(pageUnits_);
         transform_->setFrameMeters(frameSize_.width * m, frameSize_.height * m);
-        if (refit)
-            fitTo(fitted_->data);
-        else
+        if (!refit) {
             fitted_.reset();
+            return;
+        }
+        try {
+            fitTo(fitted_->data);
+        } catch (const host::Error&) {
+            fitted_.reset(); // a size the data cannot fill keeps the view it had
+        }
     }
     void fitTo(const Box& data) {
         transform_->setVisibleBounds(envelopeOf(data));
