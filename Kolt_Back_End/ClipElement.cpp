@@ -12,22 +12,29 @@ using host::ComPtr;
 using host::com::need;
 using namespace kolt;
 
+void OruMapPage::DeleteClipElements(IHostDataFrame* pMap, bool bFirstOnly) {
+    // Polygon elements of the mask's name in any letter case; other kinds of that name stay.
+    auto graphics = Require<IHostGraphicsContainer>(pMap);
+    const std::string maskName = UpperCase(modSharedConstants::CLIP_ELEMENT);
+    graphics->reset();
+    while (auto element = graphics->next()) {
+        if (!element.as<IHostPolygonElement>())
+            continue;
+        auto properties = element.as<IHostElementProperties>();
+        if (properties && UpperCase(properties->name()) == maskName) {
+            graphics->deleteElement(element);
+            if (bFirstOnly)
+                break;
+        }
+    }
+}
+
 void OruMapPage::CreateClipElement(IHostDocument*, IHostDataFrame* pMap,
                                    IFeatureLayer* pIndexLayer) {
     try {
-        // 1. The previous mask: the first polygon element of its name in any letter case.
+        // 1. The previous mask.
+        DeleteClipElements(pMap, true);
         auto graphics = Require<IHostGraphicsContainer>(pMap);
-        const std::string maskName = UpperCase(modSharedConstants::CLIP_ELEMENT);
-        graphics->reset();
-        while (auto element = graphics->next()) {
-            if (!element.as<IHostPolygonElement>())
-                continue;
-            auto properties = element.as<IHostElementProperties>();
-            if (properties && UpperCase(properties->name()) == maskName) {
-                graphics->deleteElement(element);
-                break;
-            }
-        }
 
         // 2. The index layer's full extent as a rectangle LL, UL, UR, LR.
         ComPtr<IHostEnvelope> extent = Require<IHostLayer>(pIndexLayer)->extent();

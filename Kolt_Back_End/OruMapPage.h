@@ -68,6 +68,8 @@ private:
     // Page drawing: DrawPage's own steps live in PageDrawing.cpp, each further step in a
     // source file named after it. Each catches and shows its own failures.
     void CreateClipElement(IHostDocument* pDoc, IHostDataFrame* pMap, IFeatureLayer* pIndexLayer);
+    // Takes the mask out of the frame's graphics: the first one, or every one. Throws.
+    void DeleteClipElements(IHostDataFrame* pMap, bool bFirstOnly);
     void RefreshIndicators(IHostDocument* pDoc, IOruMapSeriesProps* pSeriesProps,
                            bool bRefreshFlag);
     void UpdateTaggedElements(IHostDocument* pDoc, const std::string& sPageName,

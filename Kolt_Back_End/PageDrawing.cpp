@@ -108,13 +108,16 @@ HRESULT OruMapPage::DrawPage(IHostDocument** pDoc, IOruMapSeries** pOruMapSeries
         // 6. Extent and scale.
         SetMapExtent(options.get(), pMap.get());
 
-        // 7. Clip or mask.
+        // 7. Clip or mask. A mask is saved with the document, so one left by an earlier
+        // series or page goes, or it would hatch every page of a series that does not mask.
         LONG clip = ReadValue(options2.get(), &IOruMapSeriesOptions2::get_ClipData);
-        if (clip == 1) {
-            pMap->setClipGeometry(m_pShape);
-        } else if (clip == 2) {
+        if (clip == 2) {
             pMap->setClipGeometry(nullptr);
             CreateClipElement(doc, pMap.get(), pIndexLayer.get());
+        } else {
+            if (clip == 1)
+                pMap->setClipGeometry(m_pShape);
+            DeleteClipElements(pMap.get(), false);
         }
 
         // 8, 9. Identifier frames and tagged elements.

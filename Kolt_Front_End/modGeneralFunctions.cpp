@@ -101,6 +101,26 @@ void ViewPage(const ComPtr<IHostApplication>& app, IOruMapSeries* series, std::i
     }
 }
 
+namespace {
+
+// Polygon elements of the mask's name in any letter case; other kinds of that name stay.
+void DeleteClipElements(IHostGraphicsContainer* graphics, bool firstOnly) {
+    graphics->reset();
+    while (auto element = graphics->next()) {
+        if (!element.as<IHostPolygonElement>())
+            continue;
+        auto properties = model::Query<IHostElementProperties>(element.get());
+        if (QString::fromStdString(properties->name()).toUpper().toStdString() ==
+            names::CLIP_ELEMENT_UPPER) {
+            graphics->deleteElement(element);
+            if (firstOnly)
+                return;
+        }
+    }
+}
+
+} // namespace
+
 void TurnOffClipping(IOruMapSeries* series, const ComPtr<IHostApplication>& app) {
     int step = 0;
     try {
@@ -112,6 +132,10 @@ void TurnOffClipping(IOruMapSeries* series, const ComPtr<IHostApplication>& app)
             return;
         step = 3;
         frame->setClipGeometry(nullptr);
+        // The mask is saved with the document: left behind, it would hatch every page of
+        // the next series.
+        step = 4;
+        DeleteClipElements(model::Query<IHostGraphicsContainer>(frame.get()).get(), false);
     } catch (...) {
         ShowError("TurnOffClipping - ", step);
     }
@@ -183,18 +207,8 @@ void RemoveClipElement(const ComPtr<IHostDocument>& doc) {
         step = 1;
         auto graphics =
             model::Query<IHostGraphicsContainer>(need(need(doc.get())->focusMap().get()));
-        graphics->reset();
         step = 2;
-        while (auto element = graphics->next()) {
-            if (!element.as<IHostPolygonElement>())
-                continue;
-            auto properties = model::Query<IHostElementProperties>(element.get());
-            if (QString::fromStdString(properties->name()).toUpper().toStdString() ==
-                names::CLIP_ELEMENT_UPPER) {
-                graphics->deleteElement(element);
-                break;
-            }
-        }
+        DeleteClipElements(graphics.get(), true);
         step = 3;
         need(doc->activeView().get())->partialRefresh(host::carto::phaseGraphics, nullptr, nullptr);
     } catch (...) {

@@ -26,7 +26,7 @@ host::ComPtr<IOruMapSeries> GetFirstSeries(const host::ComPtr<IHostApplication>&
 // Draws the page at index into the layout, raises the page-effect flags the series' options
 // call for and makes the page the series' current page.
 void ViewPage(const host::ComPtr<IHostApplication>& app, IOruMapSeries* series, std::int32_t index);
-// The series' detail data frame loses its clip geometry; no redraw.
+// The series' detail data frame loses its clip geometry and every mask element; no redraw.
 void TurnOffClipping(IOruMapSeries* series, const host::ComPtr<IHostApplication>& app);
 // The identifier frames leave the layout; no redraw.
 void RemoveIndicators(const host::ComPtr<IHostApplication>& app);

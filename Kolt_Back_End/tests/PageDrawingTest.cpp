@@ -323,6 +323,41 @@ TEST_F(PageDrawing, MaskIsReplacedOnEachPage) {
     EXPECT_EQ(grey->level(), 150);
 }
 
+TEST_F(PageDrawing, APageOfASeriesThatDoesNotMaskShowsNoMask) {
+    auto graphics = detail.as<IHostGraphicsContainer>();
+    auto named = [&](ComPtr<IHostElement> e, const std::string& name) {
+        e.as<IHostElementProperties>()->setName(name);
+        graphics->addElement(e, 0);
+        return e;
+    };
+    for (LONG clip : {0, 1}) {
+        SCOPED_TRACE(clip);
+        // A mask of an earlier page, one saved under another letter case, and what is not one.
+        setClipData(2);
+        ASSERT_EQ(draw("A1"), S_OK);
+        auto stale = host::carto::HostPolygonElement::create();
+        stale->setGeometry(builder->rectangle(0, 0, 10, 10));
+        named(stale, "RAZIDOZURE CLIP ELEMENT");
+        auto text = host::carto::HostTextElement::create();
+        text->setGeometry(host::geometry::newPoint(5, 5));
+        auto keptText = named(text, "RazIdoZure Clip Element");
+        auto other = host::carto::HostPolygonElement::create();
+        other->setGeometry(builder->rectangle(0, 0, 10, 10));
+        auto keptPolygon = named(other, "Lake");
+
+        setClipData(clip);
+        EXPECT_EQ(draw("B2"), S_OK);
+        std::vector<ComPtr<IHostElement>> left;
+        for (auto& e : graphics->elements())
+            left.push_back(e);
+        ASSERT_EQ(left.size(), 2u) << "every mask is gone";
+        EXPECT_TRUE(host::com::sameObject(left[0].get(), keptText.get()));
+        EXPECT_TRUE(host::com::sameObject(left[1].get(), keptPolygon.get()));
+        graphics->deleteAll();
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
 // ---- identifier frames ---------------------------------------------------------------------
 
 TEST_F(PageDrawing, IdentifierFramesSelectTheTileAndTheLocalOneZoomsToItsNeighbours) {

@@ -153,6 +153,47 @@ TEST_F(MapBookTest, SwitchingToTheLayoutRemovesOnlyTheMask) {
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }
 
+// A masked page viewed, the document saved and opened again, the series deleted (from the
+// panel's menu or by the extension) and a clip-only series made: its pages are not hatched.
+TEST_F(MapBookTest, DeleteSeriesTakesTheMaskSoTheNextBookIsNotHatched) {
+    StartHost();
+    auto masks = [&] {
+        int n = 0;
+        for (auto& e : detail().as<IHostGraphicsContainer>()->elements())
+            n += e.as<IHostPolygonElement>() &&
+                 e.as<IHostElementProperties>()->name() == "RazIdoZure Clip Element";
+        return n;
+    };
+    for (const char* how : {"Delete Series menu", "extension"}) {
+        SCOPED_TRACE(how);
+        SeriesSetup masked;
+        masked.clipData = 2;
+        StoreAndReopen({masked});
+        ViewPage(host->application(), firstSeries().get(), 1);
+        std::string path = folder.file("masked.kvd");
+        host->saveDocumentAs(path);
+        host->openDocument(path);
+        ASSERT_EQ(masks(), 1) << "the mask comes back with the document";
+
+        if (std::string(how) == "extension")
+            extension()->DeleteSeries();
+        else
+            panel().mnuSeries_Click(11);
+        EXPECT_EQ(model::ContentCount(book().get()), 0);
+        EXPECT_EQ(masks(), 0);
+
+        SeriesSetup clipOnly;
+        clipOnly.clipData = 1;
+        model::AddContent(book().get(), MakeSeries(clipOnly).get());
+        for (std::int32_t page = 0; page < 3; ++page) {
+            ViewPage(host->application(), firstSeries().get(), page);
+            EXPECT_EQ(masks(), 0) << "page " << page;
+        }
+        extension()->DeleteSeries();
+    }
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
 TEST_F(MapBookTest, CloseAndNewDocumentDeleteTheFirstSeries) {
     StartHost();
     SeriesSetup second;

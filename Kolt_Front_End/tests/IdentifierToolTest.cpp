@@ -4,11 +4,15 @@
 
 #include "Kolt_Front_End/frmPageIdentifier.h"
 #include "Kolt_Front_End/modGeneralFunctions.h"
+#include "host/framework/QtUiService.h"
 #include "host/framework/ShapeTracker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QWindow>
 
 namespace kolt::testing {
 namespace {
@@ -34,6 +38,34 @@ protected:
         EXPECT_TRUE(current) << "the picked tool is current";
         if (current)
             tool_ = current.as<ITool>();
+    }
+    // The same click with the program's own dialog service: the user answers the real,
+    // modal dialog once the service shows it, with OK or with the window's close box.
+    void PickInRealDialog(const std::string& option, bool closeBox) {
+        host::framework::QtUiService real;
+        bool answered = false;
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = dynamic_cast<frmPageIdentifier*>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                dialog->optIdentifier[option == "Global" ? 1 : 0]->setChecked(true);
+                if (closeBox)
+                    dialog->windowHandle()->close(); // what the window system's close sends
+                else
+                    dialog->cmdOK->click();
+                answered = true;
+                user.stop();
+            }
+        });
+        user.start();
+        host->commandAction("Kolt_Front_End.PageIdentifier")->trigger();
+        EXPECT_TRUE(answered) << "the dialog was shown";
+        auto current = host->application()->currentTool();
+        ASSERT_TRUE(current) << "the picked tool is current";
+        tool_ = current.as<ITool>();
     }
     // The tool the host made, as its last pick found it.
     ComPtr<ITool> Tool() const { return tool_; }
@@ -115,6 +147,56 @@ TEST_F(IdentifierToolTest, TheCloseBoxOrNoClickGivesALocalFrame) {
     for (auto& e : placed) {
         auto frame = e.as<IHostDataFrameElement>()->dataFrame();
         EXPECT_EQ(frame->layer(0).as<IHostFeatureSelection>()->selectedIds().size(), 1u);
+    }
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+TEST_F(IdentifierToolTest, TheRealDialogGivesTheChoiceOnOkAndLocalOnTheCloseBox) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    ui.clear();
+    struct Case {
+        const char* option;
+        bool closeBox;
+        const char* frame;
+    } cases[] = {
+        {"Global", false, "Global Indicator"},
+        {"Global", true, "Local Indicator"},
+        {"Local", false, "Local Indicator"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + (c.closeBox ? " + close box" : " + OK"));
+        PickInRealDialog(c.option, c.closeBox);
+        ASSERT_TRUE(Tool());
+        tracker.answer(host::carto::Box{6, 0.5, 8, 2.5});
+        Tool()->onMouseDown(1, 0, 10, 10);
+        auto placed = FrameElements();
+        ASSERT_FALSE(placed.empty());
+        EXPECT_EQ(placed.back().as<IHostDataFrameElement>()->dataFrame()->name(), c.frame);
+    }
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+}
+
+TEST_F(IdentifierToolTest, AGlobalFrameShowsTheWholeIndexLayerWhateverItsShape) {
+    StartHost();
+    StoreAndReopen({SeriesSetup{}});
+    ui.clear();
+    auto tiles = detail()->layer(0)->extent(); // 300 x 100 m
+    // Page inches: square, wide, tall.
+    const host::carto::Box rectangles[] = {{6, 0.5, 8, 2.5}, {1, 0.5, 7, 1.5}, {7, 0.5, 7.5, 3}};
+    for (const auto& r : rectangles) {
+        SCOPED_TRACE(std::to_string(r.width()) + " x " + std::to_string(r.height()));
+        Pick("Global");
+        ASSERT_TRUE(Tool());
+        tracker.answer(r);
+        Tool()->onMouseDown(1, 0, 10, 10);
+        auto frame = FrameElements().back().as<IHostDataFrameElement>()->dataFrame();
+        ViewPage(host->application(), firstSeries().get(), 0);
+        auto shown = frame.as<IHostActiveView>()->extent();
+        EXPECT_LE(shown->xMin(), tiles->xMin() + 1e-6);
+        EXPECT_LE(shown->yMin(), tiles->yMin() + 1e-6);
+        EXPECT_GE(shown->xMax(), tiles->xMax() - 1e-6);
+        EXPECT_GE(shown->yMax(), tiles->yMax() - 1e-6);
     }
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 }

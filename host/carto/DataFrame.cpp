@@ -4,6 +4,7 @@
 #include "host/geodatabase/Geodatabase.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace host::carto {
 namespace {
@@ -53,7 +54,7 @@ public:
         if (!transform_->hasExtent()) {
             Box b = boxOf(l->extent().get());
             if (b.width() > 0 || b.height() > 0)
-                transform_->setVisibleBounds(envelopeOf(b));
+                fitTo(b);
         }
     }
     void deleteLayer(const ComPtr<IHostLayer>& l) override {
@@ -192,8 +193,27 @@ public:
 
 private:
     void pushFrameSize() {
+        // A frame often gets its layers before its element gives it a size: until its view
+        // is moved, it keeps showing all of its first data whatever its proportions.
+        bool refit = fitted_ && fitted_->cx == transform_->centreX() &&
+                     fitted_->cy == transform_->centreY() &&
+                     fitted_->worldPerPageMeter == transform_->worldPerPageMeter();
         double m = scaleMetersPerUnit(pageUnits_);
         transform_->setFrameMeters(frameSize_.width * m, frameSize_.height * m);
+        if (!refit) {
+            fitted_.reset();
+            return;
+        }
+        try {
+            fitTo(fitted_->data);
+        } catch (const host::Error&) {
+            fitted_.reset(); // a size the data cannot fill keeps the view it had
+        }
+    }
+    void fitTo(const Box& data) {
+        transform_->setVisibleBounds(envelopeOf(data));
+        fitted_ = Fit{data, transform_->centreX(), transform_->centreY(),
+                      transform_->worldPerPageMeter()};
     }
     void adoptReference(const ComPtr<IHostSpatialReference>& r) {
         reference_ = r;
@@ -217,6 +237,12 @@ private:
     int frameRefreshes_ = 0;
     Size frameSize_{4, 3};
     int pageUnits_ = host::geometry::unitInches;
+    // The data the view was fitted to, and the view that fit gave.
+    struct Fit {
+        Box data;
+        double cx, cy, worldPerPageMeter;
+    };
+    std::optional<Fit> fitted_;
 };
 
 class MapTable final : public Object<IHostMapTable> {

@@ -3,6 +3,7 @@
 #include "host/com/ComObject.h"
 #include "host/framework/Handles.h"
 #include "host/framework/HostApplication.h"
+#include "host/framework/QtUiService.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ public:
             return;
         }
         make();
+        placeOver(window_, window_->parentWidget());
         window_->show();
         window_->raise();
     }

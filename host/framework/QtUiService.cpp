@@ -9,14 +9,18 @@
 #include <QCursor>
 #include <QDate>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace host::framework {
@@ -117,10 +121,58 @@ QMessageBox::Icon iconOf(Icon i) {
     return QMessageBox::NoIcon;
 }
 
+// Tells a form closed (by its title bar, or by a close of its own) from one that hid itself:
+// the hide that ends an accepted close comes right after the close event.
+class CloseWatch final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            closing = true;
+        else if (event->type() == QEvent::Hide)
+            closed = closing;
+        return false;
+    }
+    bool closing = false;
+    bool closed = false;
+};
+
+// Where a box or a form opens: over the modal form in front, else over the active window
+// (a modeless wizard asking something), else over the owner.
+QWidget* frontWindow(QWidget* owner) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return owner;
+}
+
 } // namespace
 
 QString qtFilters(const std::string& filters) {
     return filterList(filters).join(";;");
+}
+
+void placeOver(QWidget* form, QWidget* over) {
+    if (!form || !over || !form->isWindow() || form->isVisible())
+        return;
+    QWidget* anchor = over->window();
+    if (!form->parentWidget() && anchor != form) {
+        form->winId();
+        if (form->windowHandle() && anchor->windowHandle())
+            form->windowHandle()->setTransientParent(anchor->windowHandle());
+    }
+    if (form->testAttribute(Qt::WA_Moved))
+        return;
+    form->ensurePolished();
+    QSize size = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+    QRect r(QPoint(0, 0), size.expandedTo(QSize(1, 1)));
+    r.moveCenter(anchor->frameGeometry().center());
+    if (QScreen* screen = anchor->screen()) {
+        QRect room = screen->availableGeometry();
+        r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() - r.width() + 1)));
+        r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() - r.height() + 1)));
+    }
+    form->move(r.topLeft());
 }
 
 QtUiService::QtUiService() {
@@ -134,15 +186,19 @@ QtUiService::~QtUiService() {
 
 Answer QtUiService::message(const std::string& text, const std::string& title, Buttons buttons,
                             Icon icon) {
-    QMessageBox box(iconOf(icon), QString::fromStdString(title.empty() ? "Plotvane" : title),
-                    QString::fromStdString(text), standardButtons(buttons), owner_.data());
+    // Owned by the form in front, so it opens over that form (even one that stays on top),
+    // not behind it. Held by a guard: the box goes with its parent if that is deleted first.
+    QPointer<QMessageBox> box = new QMessageBox(
+        iconOf(icon), QString::fromStdString(title.empty() ? "Plotvane" : title),
+        QString::fromStdString(text), standardButtons(buttons), frontWindow(owner_.data()));
     if (buttons == Buttons::SaveDontSaveCancel)
-        box.button(QMessageBox::Discard)->setText("Don't Save");
+        box->button(QMessageBox::Discard)->setText("Don't Save");
     // A busy pointer must not hide the box's buttons.
     bool busy = pointerSet_;
     if (busy)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-    int result = box.exec();
+    int result = box->exec();
+    delete box.data();
     if (busy)
         QApplication::restoreOverrideCursor();
     // Closing a box by its title bar answers its cancel (or only) button.
@@ -166,16 +222,27 @@ int QtUiService::execModal(QWidget* dialog) {
     }
     // A plain form: modal until it hides (the forms hide or unload themselves).
     QPointer<QWidget> w(dialog);
+    CloseWatch watch;
+    w->installEventFilter(&watch);
+    placeOver(w, frontWindow(owner_.data()));
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
     QEventLoop loop;
-    while (w && w->isVisible())
+    while (w && w->isVisible()) {
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+        // A close the form refused leaves it shown; a later hide of its own is no close.
+        if (w && w->isVisible())
+            watch.closing = false;
+    }
     if (!w)
         return -1;
+    w->removeEventFilter(&watch);
     w->setWindowModality(Qt::NonModal);
+    if (watch.closed)
+        return -1;
+    // A form that hid itself answers its own code; one that sets none answers 0.
     QVariant r = w->property("pvResult");
-    return r.isValid() ? r.toInt() : -1;
+    return r.isValid() ? r.toInt() : 0;
 }
 
 void QtUiService::showModeless(QWidget* widget, QWidget* owner) {
@@ -183,6 +250,7 @@ void QtUiService::showModeless(QWidget* widget, QWidget* owner) {
         return;
     if (owner && widget->parentWidget() != owner && widget->isWindow())
         widget->setParent(owner, widget->windowFlags() | Qt::Window);
+    placeOver(widget, owner ? owner : owner_.data());
     widget->show();
     widget->raise();
 }
@@ -197,7 +265,7 @@ void QtUiService::setTopmost(QWidget* widget, bool topmost) {
 }
 
 std::optional<host::ui::FileChoice> QtUiService::saveFileName(const host::ui::FileDialog& r) {
-    QFileDialog d(owner_.data(), QString::fromStdString(r.title));
+    QFileDialog d(frontWindow(owner_.data()), QString::fromStdString(r.title));
     d.setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters = filterList(r.filters);
     d.setNameFilters(filters);
@@ -214,7 +282,7 @@ std::optional<host::ui::FileChoice> QtUiService::saveFileName(const host::ui::Fi
 }
 
 std::optional<host::ui::FileChoice> QtUiService::openFileName(const host::ui::FileDialog& r) {
-    QFileDialog d(owner_.data(), QString::fromStdString(r.title));
+    QFileDialog d(frontWindow(owner_.data()), QString::fromStdString(r.title));
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     QStringList filters = filterList(r.filters);
@@ -230,7 +298,7 @@ std::optional<host::ui::FileChoice> QtUiService::openFileName(const host::ui::Fi
 }
 
 std::optional<host::ui::CatalogChoice> QtUiService::catalogSave(const host::ui::CatalogSave& r) {
-    return runCatalogDialog(r, owner_.data());
+    return runCatalogDialog(r, frontWindow(owner_.data()));
 }
 
 void QtUiService::waitForEvents() {

@@ -40,6 +40,12 @@ private:
     bool pointerSet_ = false;
 };
 
+// The system's forms are plain widgets, often without a parent: nothing places them, and
+// without a window manager they open at the screen's corner over the menu and the toolbar,
+// taking the clicks meant for its buttons. A window not yet placed opens centred over
+// `over`'s window; one without a parent is kept above that window by a window manager.
+void placeOver(QWidget* form, QWidget* over);
+
 // "Description (*.a)|*.a|Other (*.b)|*.b" as Qt's name filters, and back.
 QString qtFilters(const std::string& filters);
 

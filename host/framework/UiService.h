@@ -66,8 +66,8 @@ public:
     virtual Answer message(const std::string& text, const std::string& title = {},
                            Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
     virtual void beep() = 0;
-    // Shows a form modally; returns when it hides. The result is the form's own code, or
-    // -1 when it was closed by its title bar.
+    // Shows a form modally; returns when it hides. The result is the form's own code (0
+    // when a form that hid itself sets none), or -1 when it was closed by its title bar.
     virtual int execModal(QWidget* dialog) = 0;
     virtual void showModeless(QWidget* widget, QWidget* owner) = 0;
     virtual void setTopmost(QWidget* widget, bool topmost) = 0;

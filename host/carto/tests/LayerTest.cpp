@@ -65,6 +65,35 @@ TEST_F(LayerFixture, NewLayersGoOnTopAndEnumerationFiltersByInterface) {
     EXPECT_GT(frame.as<IHostActiveView>()->extent()->width(), 0);
 }
 
+TEST_F(LayerFixture, AFrameSizedAfterItsFirstLayerStillShowsAllOfIt) {
+    // A new frame gets its layer first and its element's size afterwards.
+    struct Case {
+        double width, height; // inches
+    } cases[] = {{4, 1}, {1, 4}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        auto overview = HostDataFrame::create();
+        auto layer = HostFeatureLayer::create();
+        layer->setFeatureClass(tiles->featureClass());
+        overview->addLayer(layer.as<IHostLayer>());
+        auto element = HostDataFrameElement::create(overview);
+        element->setGeometry(host::geometry::newEnvelope(1, 1, 1 + c.width, 1 + c.height));
+        auto view = overview.as<IHostActiveView>();
+        auto shown = view->extent();
+        EXPECT_LE(shown->xMin(), 1e-9);
+        EXPECT_LE(shown->yMin(), 1e-9);
+        EXPECT_GE(shown->xMax(), 300 - 1e-9);
+        EXPECT_GE(shown->yMax(), 300 - 1e-9);
+        EXPECT_NEAR(std::min(shown->width(), shown->height()), 300, 1e-9) << "fitted, not loose";
+
+        // Once the view is set, a resize keeps its scale.
+        view->setExtent(host::geometry::newEnvelope(0, 0, 100, 100));
+        double scale = overview->mapScale();
+        element->setGeometry(host::geometry::newEnvelope(1, 1, 3, 3));
+        EXPECT_NEAR(overview->mapScale(), scale, 1e-9 * scale);
+    }
+}
+
 TEST(FrameReference, ComesFromTheFirstLayerUntilSetAndGivesTheMapUnits) {
     TemporaryFolder folder;
     DocumentBuilder builder(folder.path());
