@@ -1,6 +1,7 @@
 // A settings store of its own for one test: a fresh folder as $PLOTVANE_HOME, seeded with
 // the build tree's registrations ($PV_BUILD_STORE) so registered libraries are found, and
-// removed afterwards with the previous setting restored.
+// removed afterwards with the previous setting restored. Only the class hive is taken: the
+// user hive there holds whatever plotvane, run against the build tree, last recorded.
 #pragma once
 
 #include "host/registry/testing/TemporaryFolder.h"
@@ -20,13 +21,8 @@ public:
             previous_ = old;
         const char* build = std::getenv("PV_BUILD_STORE");
         if (seedFromBuild && build && *build && fs::is_directory(build)) {
-            for (auto& e : fs::directory_iterator(build)) {
-                // Hive files only: lock and temporary files stay behind.
-                if (e.is_regular_file() && e.path().extension() == ".json") {
-                    std::error_code ec;
-                    fs::copy_file(e.path(), dir_ / e.path().filename(), ec);
-                }
-            }
+            std::error_code ec;
+            fs::copy_file(fs::path(build) / ClassHive, dir_ / ClassHive, ec);
         }
         ::setenv("PLOTVANE_HOME", dir_.c_str(), 1);
     }
@@ -42,6 +38,8 @@ public:
     const std::filesystem::path& path() const { return dir_; }
 
 private:
+    static constexpr const char* ClassHive = "HKEY_CLASSES_ROOT.json";
+
     host::testing::TemporaryFolder folder_;
     std::filesystem::path dir_;
     std::optional<std::string> previous_;

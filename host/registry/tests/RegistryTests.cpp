@@ -1,4 +1,5 @@
 #include "host/registry/Registry.h"
+#include "host/registry/testing/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,22 @@ TEST(Registry, StoreLocationFollowsTheSettings) {
             ::unsetenv(names[i]);
         else
             ::setenv(names[i], saved[i].c_str(), 1);
+}
+
+// plotvane run against the build tree writes its user hive there; a test's store must not
+// start from what that run recorded.
+TEST(Registry, ATestStoreTakesOnlyTheBuildTreesRegistrations) {
+    host::testing::TemporaryFolder build;
+    { std::ofstream(fs::path(build.path()) / "HKEY_CLASSES_ROOT.json") << "{}"; }
+    { std::ofstream(fs::path(build.path()) / "HKEY_CURRENT_USER.json") << "{}"; }
+    std::string saved = std::getenv("PV_BUILD_STORE") ? std::getenv("PV_BUILD_STORE") : "";
+    ::setenv("PV_BUILD_STORE", build.path().c_str(), 1);
+    {
+        host::registry::testing::TemporaryStore store;
+        EXPECT_TRUE(fs::exists(store.path() / "HKEY_CLASSES_ROOT.json"));
+        EXPECT_FALSE(fs::exists(store.path() / "HKEY_CURRENT_USER.json"));
+    }
+    ::setenv("PV_BUILD_STORE", saved.c_str(), 1);
 }
 
 TEST(Registry, WritesLeaveOneWholeFileAndADamagedFileIsRefused) {
