@@ -596,6 +596,38 @@ TEST_F(ExportRun, ButtonsDoNothingWhileTheRunLetsMessagesThrough) {
     EXPECT_FALSE(alive);
 }
 
+TEST_F(ExportRun, EveryFileShowsItsOwnPageWhateverIsViewedWhileTheRunLetsMessagesThrough) {
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    ShowNeighbours(series.get());
+    ResetDates(series.get());
+    auto* dialog = Open(series.get(), nullptr);
+    Choose(dialog, "PNG");
+    dialog->CurrentExporter()->setResolution(20);
+    std::string out = folder.file("out");
+    fs::create_directories(out);
+    dialog->txtFilename->setText(QString::fromStdString(out + "/book.png"));
+    {
+        RealDialogs person;
+        // As a double-click on C1 in the panel does, at every pass of the run's pumps.
+        AtEveryPump viewC1([&] {
+            ViewPage(host->application(), series.get(), 2);
+            ShowPageSpecificAnnotation(host->application(), 3);
+        });
+        dialog->cmdExport_Click();
+        EXPECT_GT(viewC1.count, 3);
+        EXPECT_TRUE(person.boxes.empty()) << person.boxes.front();
+    }
+    for (const char* name : {"A1", "B1", "C1"}) {
+        host::output::testing::RasterFile png(out + "/book_" + name + ".png");
+        ASSERT_TRUE(png.ok()) << name;
+        EXPECT_EQ(TileShown(png.at(LeftOfTile, 6.25, 11, 20), png.at(RightOfTile, 6.25, 11, 20)),
+                  name);
+    }
+    for (DATE d : Dates(series.get()))
+        EXPECT_NE(d, NeverOutput);
+}
+
 TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {
     StoreAndReopen({Named({"A1"})});
     auto layoutQuality = document()->pageLayout().as<IHostActiveView>()->screenDisplay().as<IHostOutputQuality>();

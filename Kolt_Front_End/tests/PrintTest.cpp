@@ -55,6 +55,10 @@ class PrintRun : public MapBookTest {
 protected:
     void SetUp() override {
         MapBookTest::SetUp();
+        // A tabloid page: larger than the letter paper both ways, so tiling takes 2 x 2 sheets.
+        extraContent = [](host::testing::DocumentBuilder& builder, const ComPtr<IHostDataFrame>&) {
+            builder.layout()->page()->putCustomSize(11, 17);
+        };
         StartHost();
         dialogs = new host::framework::ScriptedHostDialogs;
         host->setHostDialogs(std::unique_ptr<host::framework::ScriptedHostDialogs>(dialogs));
@@ -112,7 +116,7 @@ TEST_F(PrintRun, TheOpenerShowsThePrinterAndSetsTheRangeChoices) {
             auto* dialog = Open(series.get(), c.material);
             ASSERT_TRUE(dialog);
             EXPECT_TRUE(panel().ExportFrame()->visible());
-            EXPECT_EQ(dialog->txtTo->text(), "4"); // 2 x 2 letter sheets
+            EXPECT_EQ(dialog->txtTo->text(), "4"); // 2 x 2 letter sheets for the tabloid page
             EXPECT_EQ(dialog->txtFrom->text(), "1");
             EXPECT_EQ(dialog->lblName->text(), "Letter");
             EXPECT_EQ(dialog->lblType->text(), "Fake printer");
@@ -218,7 +222,7 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
         }
     }
 
-    // A letter page on letter paper (8 x 10.5 inches printable at 300 dpi): tiles in rows
+    // A tabloid page on letter paper (8 x 10.5 inches printable at 300 dpi): tiles in rows
     // from the top-left, the whole page scaled onto one sheet, or its top-left part.
     struct Geometry {
         int mapping;
@@ -229,11 +233,11 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
         double xMin, xMax;
     } cases[] = {
         {host::carto::mappingTile, false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
-        {host::carto::mappingTile, false, 1, 2, {75, 75, 225, 3225}, 8, 8.5},
-        {host::carto::mappingTile, true, 1, 2, {0, 0, 150, 3150}, 8, 8.5},
+        {host::carto::mappingTile, false, 1, 2, {75, 75, 975, 3225}, 8, 11},
+        {host::carto::mappingTile, true, 1, 2, {0, 0, 900, 3150}, 8, 11},
         {host::carto::mappingTile, false, 2, 1, {75, 75, 3225, 2475}, 0, 10.5},
-        {host::carto::mappingScale, false, 1, 1, {75, 75, 2475, 3181}, 0, 8.5},
-        {host::carto::mappingScale, false, 2, 1, {75, 75, 3181, 2475}, 0, 11},
+        {host::carto::mappingScale, false, 1, 1, {75, 75, 2113, 3225}, 0, 11},
+        {host::carto::mappingScale, false, 2, 1, {75, 75, 3225, 2113}, 0, 17},
         {host::carto::mappingProceed, false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
         {host::carto::mappingProceed, true, 2, 1, {0, 0, 3150, 2400}, 0, 10.5},
     };
@@ -368,6 +372,43 @@ TEST_F(PrintRun, PrintToFileWritesAFilePerPageAndTile) {
             EXPECT_EQ(call.title, "Print to File");
         }
     EXPECT_TRUE(sawSave);
+}
+
+TEST_F(PrintRun, EverySheetShowsItsOwnPageWhateverIsViewedWhileABoxLetsMessagesThrough) {
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    ShowNeighbours(series.get());
+    SetPrinter(host::output::createPostScriptFilePrinter());
+    std::string out = folder.file("out");
+    fs::create_directories(out);
+    auto* dialog = Open(series.get(), nullptr);
+    dialog->chkPrintToFile->setChecked(true);
+    dialog->optTile->setChecked(true);
+    dialog->optPages->setChecked(true);
+    dialog->txtTo->setText("x"); // each page's tile count shows its box
+    {
+        RealDialogs person(out + "/book.ps");
+        AtEveryPump viewC1([&] {
+            ViewPage(host->application(), series.get(), 2);
+            ShowPageSpecificAnnotation(host->application(), 3);
+        });
+        dialog->cmdOK_Click();
+        EXPECT_GT(viewC1.count, 3);
+        ASSERT_EQ(person.boxes.size(), 3u);
+        for (auto& box : person.boxes)
+            EXPECT_EQ(box.rfind("CheckNumberOfPages - 3 - ", 0), 0u) << box;
+    }
+    // The first tile of each page: the top 10.5 inches of the page on the sheet's printable
+    // area, which begins a quarter inch in; the tiles lie there 0.25 to 1.6 inches up.
+    for (const char* name : {"A1", "B1", "C1"}) {
+        std::string sheet = host::output::testing::rasterized(
+            out + "/book_" + std::string(name) + "_1.ps", folder.path());
+        ASSERT_FALSE(sheet.empty()) << name;
+        host::output::testing::RasterFile picture(sheet);
+        EXPECT_EQ(TileShown(picture.at(0.25 + LeftOfTile, 1, 11, 72),
+                            picture.at(0.25 + RightOfTile, 1, 11, 72)),
+                  name);
+    }
 }
 
 TEST_F(PrintRun, EarlyStopsAndFailuresShowTheDialogAgain) {
