@@ -283,6 +283,26 @@ void frmPrint::CheckNumberOfPages(IHostLayoutPage* layoutPage, IHostPrinter* pri
     }
 }
 
+std::int16_t frmPrint::TileCount(IHostLayoutPage* layoutPage, IHostPrinter* printer) {
+    auto paper = need(need(printer)->paper().get());
+    int mapping = need(layoutPage)->pageToPrinterMapping();
+    int orientation = paper->orientation();
+    auto restore = [&] {
+        layoutPage->setPageToPrinterMapping(mapping);
+        paper->setOrientation(orientation);
+    };
+    try {
+        paper->setOrientation(layoutPage->orientation());
+        layoutPage->setPageToPrinterMapping(host::carto::mappingTile);
+        std::int16_t count = layoutPage->printerPageCount(printer, 0.0);
+        restore();
+        return count;
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
 void frmPrint::SetupToPrint(IHostPrinter* printer, IHostLayoutPage* layoutPage, std::int16_t tile,
                             std::int32_t& resolution, host::carto::DeviceRect& deviceRect,
                             ComPtr<IHostEnvelope>& pageBounds, ComPtr<IHostEnvelope>& deviceFrame) {

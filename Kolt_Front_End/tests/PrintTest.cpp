@@ -136,6 +136,42 @@ TEST_F(PrintRun, TheOpenerShowsThePrinterAndSetsTheRangeChoices) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
+TEST_F(PrintRun, TheOpenerShowsTheSheetsThatTilingPrintsAndNoneIsBlank) {
+    StoreAndReopen({Named({"A1"})});
+    auto page = LayoutPage();
+    // Whatever mapping the last run left on the layout page, and whichever way the paper is
+    // turned: the count is that of the run that tiles, on the paper turned as the layout.
+    struct Case {
+        const char* what;
+        double width, height;
+        int mapping, paperOrientation;
+        int sheets;
+    } cases[] = {
+        {"tabloid, left at proceed", 11, 17, host::carto::mappingProceed, 1, 4},
+        {"letter on letter paper", 8.5, 11, host::carto::mappingTile, 1, 1},
+        {"landscape letter, paper portrait", 11, 8.5, host::carto::mappingTile, 1, 1},
+        {"letter wide, three sheets long", 8.5, 25, host::carto::mappingScale, 2, 3},
+    };
+    for (const Case& c : cases) {
+        page->putCustomSize(c.width, c.height);
+        page->setPageToPrinterMapping(c.mapping);
+        printer->fakePaper->paperOrientation = c.paperOrientation;
+        printer->sheets.clear();
+        auto* dialog = Open(firstSeries().get(), nullptr);
+        ASSERT_TRUE(dialog) << c.what;
+        EXPECT_EQ(dialog->txtTo->text().toInt(), c.sheets) << c.what;
+        // Opening changes neither the layout page nor the printer.
+        EXPECT_EQ(page->pageToPrinterMapping(), c.mapping) << c.what;
+        EXPECT_EQ(printer->fakePaper->paperOrientation, c.paperOrientation) << c.what;
+        dialog->optTile->setChecked(true); // every tile
+        dialog->txtCopies->setText("2");
+        dialog->cmdOK_Click();
+        EXPECT_EQ(int(printer->sheets.size()), 2 * c.sheets) << c.what;
+        FlushDeletes();
+    }
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     StoreAndReopen({SeriesSetup{}});
     printer->kinds.file = false;
@@ -163,7 +199,9 @@ TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     // "Setup...": dialog 8 for three polls, closed with a file printer chosen.
     auto other = host::com::makeObject<FakePrinter>();
     other->printerName = "Other";
-    other->fakePaper->paperName = "A4";
+    other->fakePaper->paperName = "Tabloid"; // the page fits it: one sheet
+    other->fakePaper->width = 11;
+    other->fakePaper->height = 17;
     other->kinds.file = true;
     dialogs->script(host::framework::DialogPageAndPrintSetup, 3, [&] { SetPrinter(other); });
     int pumps = 0;
@@ -179,11 +217,11 @@ TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     EXPECT_TRUE(panel().ExportFrame()->visible());
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_TRUE(dialogs->shown()[0].argument.toBool());
-    EXPECT_EQ(dialog->lblName->text(), "A4");
+    EXPECT_EQ(dialog->lblName->text(), "Tabloid");
     EXPECT_EQ(dialog->lblType->text(), "Other");
     EXPECT_TRUE(dialog->chkPrintToFile->isEnabled());
     EXPECT_FALSE(dialog->chkPrintToFile->isChecked());
-    EXPECT_EQ(dialog->txtTo->text(), "1"); // not recomputed
+    EXPECT_EQ(dialog->txtTo->text(), "4"); // not recomputed
 
     // While dialog 8 is open the button does nothing.
     dialogs->script(host::framework::DialogPageAndPrintSetup, 100);
