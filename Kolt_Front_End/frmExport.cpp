@@ -378,13 +378,11 @@ void frmExport::cmdBrowse_Click() {
         request.title = "Export";
         request.proposedName = m_sRootName + m_sExtension;
         auto frame = ExportFrame;
-        if (frame)
-            frame->show(false);
+        ShowFrame(frame, false);
         auto choice = host::ui::service().saveFileName(request);
         if (choice)
             txtFilename->setText(QString::fromStdString(choice->path));
-        if (frame)
-            frame->show(true);
+        ShowFrame(frame, true);
     } catch (...) {
         ShowError("cmdBrowse_Click - ", 0);
     }

@@ -223,8 +223,7 @@ void frmPrint::cmdSetup_Click() {
         step = 2;
         app->showDialog(host::framework::DialogPageAndPrintSetup, Variant(true));
         step = 3;
-        if (frame)
-            frame->show(false);
+        ShowFrame(frame, false);
         step = 4;
         bool visible = false;
         do {
@@ -247,11 +246,9 @@ void frmPrint::cmdSetup_Click() {
             chkPrintToFile->setEnabled(true);
         }
         step = 7;
-        if (frame)
-            frame->show(true);
+        ShowFrame(frame, true);
     } catch (...) {
-        if (frame)
-            frame->show(true);
+        ShowFrame(frame, true);
         ShowError("cmdSetup_Click - ", step);
     }
 }
@@ -401,8 +398,8 @@ void frmPrint::cmdOK_Click() {
     bool frameHidden = false;
     // Every early stop and failure after the save dialog shows the dialog again.
     auto showAgain = [&] {
-        if (frameHidden && frame)
-            frame->show(true);
+        if (frameHidden)
+            ShowFrame(frame, true);
     };
     int step = 0;
     try {
@@ -420,8 +417,7 @@ void frmPrint::cmdOK_Click() {
             host::ui::FileDialog request;
             request.filters = "Postscript Files (*.ps,*.eps)|*.ps,*.eps";
             request.title = "Print to File";
-            if (frame)
-                frame->show(false);
+            ShowFrame(frame, false);
             frameHidden = true;
             auto choice = host::ui::service().saveFileName(request);
             if (!choice || choice->path.empty()) {

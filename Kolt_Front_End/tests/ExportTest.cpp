@@ -14,6 +14,7 @@
 #include "host/framework/ExportPropertyPages.h"
 #include "host/framework/Handles.h"
 #include "host/output/Install.h"
+#include "host/output/testing/FakePrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -626,6 +627,44 @@ TEST_F(ExportRun, EveryFileShowsItsOwnPageWhateverIsViewedWhileTheRunLetsMessage
     }
     for (DATE d : Dates(series.get()))
         EXPECT_NE(d, NeverOutput);
+}
+
+TEST_F(ExportRun, ADialogOpenedWhileTheRunLetsMessagesThroughStaysAndTheRunsFormGoes) {
+    StoreAndReopen({Named({"A1", "B1"})});
+    auto series = firstSeries();
+    host->application().as<IHostApplicationOutput>()->setPrinter(
+        host::com::makeObject<host::output::testing::FakePrinter>());
+    std::string out = folder.file("out");
+    // A folder where B1's file belongs makes the second run fail with its box.
+    fs::create_directories(out + "/failing/book_B1.png");
+    for (const char* run : {"through", "failing"}) {
+        QPointer<frmExport> exporting(Open(series.get(), nullptr));
+        Choose(exporting, "PNG");
+        exporting->CurrentExporter()->setResolution(10);
+        exporting->txtFilename->setText(QString::fromStdString(out + "/" + run + "/book.png"));
+        fs::create_directories(out + "/" + run);
+        QPointer<frmPrint> printing;
+        {
+            RealDialogs person;
+            // "Print Series..." from the panel while the export lets messages through.
+            AtEveryPump panelMenu([&] {
+                if (printing)
+                    return;
+                ComPtr<IUnknown> theSeries;
+                panel().ShowPrinterDialog(host->application(), series.get(), theSeries);
+                printing = dynamic_cast<frmPrint*>(panel().ExportFrame()->form());
+            });
+            exporting->cmdExport_Click();
+            EXPECT_EQ(person.boxes.size(), std::string(run) == "failing" ? 1u : 0u) << run;
+        }
+        FlushDeletes();
+        EXPECT_FALSE(exporting) << run;
+        ASSERT_TRUE(printing) << run;
+        EXPECT_EQ(panel().ExportFrame()->form(), printing.data()) << run;
+        EXPECT_TRUE(panel().ExportFrame()->visible()) << run;
+        printing->cmdCancel_Click();
+        FlushDeletes();
+    }
 }
 
 TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {

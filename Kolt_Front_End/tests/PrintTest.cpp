@@ -231,6 +231,42 @@ TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     dialog->cmdCancel_Click();
 }
 
+TEST_F(PrintRun, ADialogReplacedWhileSetupWaitsIsUnloadedOnceTheWaitIsOver) {
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    // While the set-up dialog is open the panel opens the print dialog again; that one stays
+    // or is cancelled before the set-up dialog closes.
+    for (bool cancelled : {false, true}) {
+        QPointer<frmPrint> waiting(Open(series.get(), nullptr));
+        ASSERT_TRUE(waiting);
+        QPointer<frmPrint> opened;
+        bool once = false;
+        dialogs->script(host::framework::DialogPageAndPrintSetup, 5);
+        {
+            RealDialogs person;
+            AtEveryPump panelMenu([&] {
+                if (!once) {
+                    once = true;
+                    opened = Open(series.get(), nullptr);
+                } else if (cancelled && opened && panel().ExportFrame()->visible()) {
+                    opened->cmdCancel->click();
+                }
+            });
+            waiting->cmdSetup_Click();
+            EXPECT_TRUE(person.boxes.empty());
+        }
+        FlushDeletes();
+        EXPECT_FALSE(waiting) << cancelled; // and with it what it held
+        EXPECT_EQ(bool(opened), !cancelled);
+        EXPECT_EQ(panel().ExportFrame()->visible(), !cancelled);
+        if (opened) {
+            EXPECT_EQ(panel().ExportFrame()->form(), opened.data());
+            opened->cmdCancel_Click();
+            FlushDeletes();
+        }
+    }
+}
+
 TEST_F(PrintRun, TileCountAndTileGeometry) {
     StoreAndReopen({SeriesSetup{}});
     auto* dialog = Open(firstSeries().get(), nullptr);
