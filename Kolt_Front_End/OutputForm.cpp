@@ -14,15 +14,18 @@ OutputForm::~OutputForm() = default;
 
 void OutputForm::Dispose(QWidget* form) {
     auto* own = dynamic_cast<OutputForm*>(form);
-    if (own && !own->running())
+    if (!own)
+        return;
+    if (own->running())
+        own->m_disposed = true;
+    else
         delete own;
 }
 
 void OutputForm::cmdCancel_Click() {
     if (running())
         return;
-    if (ExportFrame)
-        ExportFrame->show(false);
+    ShowFrame(ExportFrame, false);
     Unload();
 }
 
@@ -30,9 +33,13 @@ void OutputForm::CloseAfterRun(const host::ComPtr<IHostFormFrame>& frame) {
     aRazIdoZure = nullptr;
     aOruMapPage = nullptr;
     aOruMapSeries = nullptr;
-    if (frame)
-        frame->show(false);
+    ShowFrame(frame, false);
     Unload();
+}
+
+void OutputForm::ShowFrame(const host::ComPtr<IHostFormFrame>& frame, bool visible) const {
+    if (frame && frame->form() == this)
+        frame->show(visible);
 }
 
 void OutputForm::ReleaseHanded() {
@@ -81,7 +88,12 @@ OutputForm::Run::Run(OutputForm& form) : form_(form) {
 }
 
 OutputForm::Run::~Run() {
-    if (--form_.m_running == 0 && form_.m_unloaded)
+    if (--form_.m_running > 0)
+        return;
+    // Nothing unloads a form that left the frame but this: its buttons are gone.
+    if (form_.m_disposed && !form_.m_unloaded)
+        form_.Unload(); // schedules the deletion
+    else if (form_.m_unloaded)
         form_.deleteLater();
 }
 

@@ -1,6 +1,8 @@
 // What the print and export dialogs share as forms shown in the panel's frame: they unload
 // themselves when they close, and a form whose run is still going (it lets window messages
-// through) is deleted only once that run has returned.
+// through) is deleted only once that run has returned. While a run lets messages through the
+// panel may put another dialog into the frame: the frame is then that dialog's, and the
+// replaced form is unloaded when its run is over.
 #pragma once
 
 #include "Kolt_Back_End/IOruMapPage.h"
@@ -25,8 +27,8 @@ public:
 
     bool running() const { return m_running > 0; }
     bool unloaded() const { return m_unloaded; }
-    // Deletes a form of the frame that is not running (null and other widgets: nothing
-    // but the deletion of ours).
+    // Deletes a form of the frame that is not running, and unloads a running one once its
+    // run is over (null and other widgets: nothing).
     static void Dispose(QWidget* form);
 
     // What the panel hands the form: the host, its frame, and what to output (the book,
@@ -51,9 +53,12 @@ protected:
             button, &QPushButton::clicked, this, [form, handler] { (form->*handler)(); },
             Qt::QueuedConnection);
     }
-    // The end of a run that went through: the targets released, the frame hidden, the form
-    // unloaded.
+    // The end of a run that went through: the targets released, the frame hidden (when it
+    // still holds this form), the form unloaded.
     void CloseAfterRun(const host::ComPtr<IHostFormFrame>& frame);
+    // Shows or hides the frame while it holds this form; a frame that holds another dialog
+    // by now is that dialog's.
+    void ShowFrame(const host::ComPtr<IHostFormFrame>& frame, bool visible) const;
     // Releases what the panel handed over.
     void ReleaseHanded();
     // The pages of a run that is not over the book: the one page, or the series' pages
@@ -82,6 +87,7 @@ protected:
 private:
     int m_running = 0;
     bool m_unloaded = false;
+    bool m_disposed = false; // taken out of the frame while running
 };
 
 } // namespace kolt

@@ -378,13 +378,11 @@ void frmExport::cmdBrowse_Click() {
         request.title = "Export";
         request.proposedName = m_sRootName + m_sExtension;
         auto frame = ExportFrame;
-        if (frame)
-            frame->show(false);
+        ShowFrame(frame, false);
         auto choice = host::ui::service().saveFileName(request);
         if (choice)
             txtFilename->setText(QString::fromStdString(choice->path));
-        if (frame)
-            frame->show(true);
+        ShowFrame(frame, true);
     } catch (...) {
         ShowError("cmdBrowse_Click - ", 0);
     }
@@ -504,6 +502,14 @@ double frmExport::ConvertToPixels(const std::string& orientation, IHostExporter*
 void frmExport::ExportPage(host::output::PageRun& run, IHostDocument* document,
                            IHostActiveView* view, IOruMapPage* page, IOruMapSeries* series,
                            const std::string& fileName, const std::string& status) {
+    lblStatus->setText(QString::fromStdString(status));
+    auto exporter = m_pExporter;
+    host::carto::DeviceRect deviceFrame;
+    // Setting the output quality lets messages through, and what the user does then (view
+    // another page, say) changes the layout: so it comes before the drawing, and nothing
+    // between the drawing and the recording below lets messages through.
+    if (!SetupToExport(exporter.get(), deviceFrame, view, fileName))
+        return;
     IHostDocument* docArg = document;
     IOruMapSeries* seriesArg = series;
     VARIANT_BOOL refresh = VARIANT_FALSE;
@@ -511,11 +517,6 @@ void frmExport::ExportPage(host::output::PageRun& run, IHostDocument* document,
     if (FAILED(page->DrawPage(&docArg, &seriesArg, &refresh)))
         return;
     ShowPageSpecificAnnotation(Application, model::PageNumber(page));
-    lblStatus->setText(QString::fromStdString(status));
-    auto exporter = m_pExporter;
-    host::carto::DeviceRect deviceFrame;
-    if (!SetupToExport(exporter.get(), deviceFrame, view, fileName))
-        return;
     // The page counts as output when its file is in place; a failed one stops the run.
     run.exportLayout(view, exporter.get(), fileName, exporter->resolution(), StampWhenOut(page));
 }

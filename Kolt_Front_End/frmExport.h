@@ -100,7 +100,8 @@ private:
     void SelectExporter();
     bool CheckForValidPath(const std::string& path);
     host::ComPtr<IHostExporter> ExporterOfKey(const std::string& key) const;
-    // Draws the page and hands it to the run, which stamps it once its file is in place.
+    // Sets up the exporter, draws the page and hands it to the run, which stamps it once its
+    // file is in place.
     void ExportPage(host::output::PageRun& run, IHostDocument* document, IHostActiveView* view,
                     IOruMapPage* page, IOruMapSeries* series, const std::string& fileName,
                     const std::string& status);

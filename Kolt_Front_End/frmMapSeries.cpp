@@ -418,7 +418,8 @@ void frmMapSeries::ShowPrinterDialog(const host::ComPtr<IHostApplication>& appli
         GiveToFrame(m_pExportFrame, dialog, application);
         step = 3;
         auto page = application->document()->pageLayout()->page();
-        dialog->txtTo->setText(QString::number(page->printerPageCount(printer, 0)));
+        // What a run that tiles prints, not what the mapping left by the last run gives.
+        dialog->txtTo->setText(QString::number(frmPrint::TileCount(page.get(), printer.get())));
         step = 4;
         dialog->lblName->setText(QString::fromStdString(need(printer->paper().get())->name()));
         dialog->lblType->setText(QString::fromStdString(printer->name()));

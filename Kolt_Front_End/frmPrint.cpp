@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 namespace kolt {
 
@@ -222,8 +223,7 @@ void frmPrint::cmdSetup_Click() {
         step = 2;
         app->showDialog(host::framework::DialogPageAndPrintSetup, Variant(true));
         step = 3;
-        if (frame)
-            frame->show(false);
+        ShowFrame(frame, false);
         step = 4;
         bool visible = false;
         do {
@@ -246,11 +246,9 @@ void frmPrint::cmdSetup_Click() {
             chkPrintToFile->setEnabled(true);
         }
         step = 7;
-        if (frame)
-            frame->show(true);
+        ShowFrame(frame, true);
     } catch (...) {
-        if (frame)
-            frame->show(true);
+        ShowFrame(frame, true);
         ShowError("cmdSetup_Click - ", step);
     }
 }
@@ -282,6 +280,26 @@ void frmPrint::CheckNumberOfPages(IHostLayoutPage* layoutPage, IHostPrinter* pri
     }
 }
 
+std::int16_t frmPrint::TileCount(IHostLayoutPage* layoutPage, IHostPrinter* printer) {
+    auto paper = need(need(printer)->paper().get());
+    int mapping = need(layoutPage)->pageToPrinterMapping();
+    int orientation = paper->orientation();
+    auto restore = [&] {
+        layoutPage->setPageToPrinterMapping(mapping);
+        paper->setOrientation(orientation);
+    };
+    try {
+        paper->setOrientation(layoutPage->orientation());
+        layoutPage->setPageToPrinterMapping(host::carto::mappingTile);
+        std::int16_t count = layoutPage->printerPageCount(printer, 0.0);
+        restore();
+        return count;
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
 void frmPrint::SetupToPrint(IHostPrinter* printer, IHostLayoutPage* layoutPage, std::int16_t tile,
                             std::int32_t& resolution, host::carto::DeviceRect& deviceRect,
                             ComPtr<IHostEnvelope>& pageBounds, ComPtr<IHostEnvelope>& deviceFrame) {
@@ -308,6 +326,32 @@ void frmPrint::SetupToPrint(IHostPrinter* printer, IHostLayoutPage* layoutPage, 
 void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
                          IHostLayoutPage* layoutPage, IOruMapPage* page, IOruMapSeries* series,
                          std::int32_t copies) {
+    // The tiles and their geometry depend on the layout page and the printer alone. They are
+    // worked out before the page is drawn: their boxes let messages through, and what the
+    // user does then must not reach the sheets of this page.
+    std::int16_t tiles = 0;
+    CheckNumberOfPages(layoutPage, printer, tiles);
+    std::string name = model::PageName(page);
+    lblPrintStatus->setText(QString::fromStdString("Printing page " + name + " ..."));
+    std::int16_t first = 1;
+    if (optTile->isChecked() && optPages->isChecked() && !txtFrom->text().isEmpty())
+        first = Variant(txtFrom->text().toStdString()).toInt16();
+    struct Tile {
+        std::int32_t number;
+        std::int32_t resolution;
+        host::carto::DeviceRect deviceRect;
+        ComPtr<IHostEnvelope> pageBounds, deviceFrame;
+    };
+    std::vector<Tile> sheets;
+    Tile current{0, 0, {}, nullptr, nullptr};
+    for (std::int32_t tile = std::max<std::int32_t>(first, 1); tile <= tiles; ++tile) {
+        // A failed set-up goes on with what it made and the values of the tile before.
+        SetupToPrint(printer, layoutPage, std::int16_t(tile), current.resolution,
+                     current.deviceRect, current.pageBounds, current.deviceFrame);
+        current.number = tile;
+        sheets.push_back(current);
+    }
+
     auto document = Application->document();
     IHostDocument* docArg = document.get();
     IOruMapSeries* seriesArg = series;
@@ -316,23 +360,11 @@ void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
     if (FAILED(page->DrawPage(&docArg, &seriesArg, &refresh)))
         return;
     ShowPageSpecificAnnotation(Application, model::PageNumber(page));
-    std::int16_t tiles = 0;
-    CheckNumberOfPages(layoutPage, printer, tiles);
-    std::string name = model::PageName(page);
-    lblPrintStatus->setText(QString::fromStdString("Printing page " + name + " ..."));
-    std::int16_t first = 1;
-    if (optTile->isChecked() && optPages->isChecked() && !txtFrom->text().isEmpty())
-        first = Variant(txtFrom->text().toStdString()).toInt16();
     auto view = document->activeView();
-    std::int32_t resolution = 0;
-    host::carto::DeviceRect deviceRect;
-    ComPtr<IHostEnvelope> pageBounds, deviceFrame;
-    for (std::int32_t tile = std::max<std::int32_t>(first, 1); tile <= tiles; ++tile) {
-        SetupToPrint(printer, layoutPage, std::int16_t(tile), resolution, deviceRect, pageBounds,
-                     deviceFrame);
+    for (const Tile& t : sheets) {
         if (m_bToFile) {
             std::string after = layoutPage->pageToPrinterMapping() == host::carto::mappingTile
-                                    ? "_" + std::to_string(tile) + "." + m_sExtension
+                                    ? "_" + std::to_string(t.number) + "." + m_sExtension
                                     : "." + m_sExtension;
             std::string file =
                 m_sBaseName + "_" + FileNamePart(name, m_sBaseName + "_", after) + after;
@@ -340,14 +372,14 @@ void frmPrint::PrintPage(host::output::PageRun& run, IHostPrinter* printer,
         }
         for (std::int32_t copy = 1; copy <= copies; ++copy) {
             host::output::PrintedSheet sheet;
-            need(deviceFrame.get());
-            sheet.deviceFrame = {std::int32_t(std::nearbyint(deviceFrame->xMin())),
-                                 std::int32_t(std::nearbyint(deviceFrame->yMin())),
-                                 std::int32_t(std::nearbyint(deviceFrame->xMax())),
-                                 std::int32_t(std::nearbyint(deviceFrame->yMax()))};
-            sheet.dpi = resolution;
-            sheet.deviceRect = deviceRect;
-            sheet.pageBounds = pageBounds;
+            need(t.deviceFrame.get());
+            sheet.deviceFrame = {std::int32_t(std::nearbyint(t.deviceFrame->xMin())),
+                                 std::int32_t(std::nearbyint(t.deviceFrame->yMin())),
+                                 std::int32_t(std::nearbyint(t.deviceFrame->xMax())),
+                                 std::int32_t(std::nearbyint(t.deviceFrame->yMax()))};
+            sheet.dpi = t.resolution;
+            sheet.deviceRect = t.deviceRect;
+            sheet.pageBounds = t.pageBounds;
             // Stamped once the sheet is out; a failed sheet stops the run.
             run.exportLayout(view.get(), printer, sheet, StampWhenOut(page));
         }
@@ -366,8 +398,8 @@ void frmPrint::cmdOK_Click() {
     bool frameHidden = false;
     // Every early stop and failure after the save dialog shows the dialog again.
     auto showAgain = [&] {
-        if (frameHidden && frame)
-            frame->show(true);
+        if (frameHidden)
+            ShowFrame(frame, true);
     };
     int step = 0;
     try {
@@ -385,8 +417,7 @@ void frmPrint::cmdOK_Click() {
             host::ui::FileDialog request;
             request.filters = "Postscript Files (*.ps,*.eps)|*.ps,*.eps";
             request.title = "Print to File";
-            if (frame)
-                frame->show(false);
+            ShowFrame(frame, false);
             frameHidden = true;
             auto choice = host::ui::service().saveFileName(request);
             if (!choice || choice->path.empty()) {

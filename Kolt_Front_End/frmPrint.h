@@ -75,6 +75,10 @@ public:
     // The tiles to print of the current page; a failure is shown and the count stays.
     void CheckNumberOfPages(IHostLayoutPage* layoutPage, IHostPrinter* printer,
                             std::int16_t& tileCount);
+    // The sheets a run that tiles prints of the layout on this printer, counted with the
+    // paper turned to the layout's orientation as the run turns it, whatever mapping the
+    // layout page holds now; the layout page and the paper are left as they were.
+    static std::int16_t TileCount(IHostLayoutPage* layoutPage, IHostPrinter* printer);
 
     // Event handlers.
     void chkPrintToFile_Click();

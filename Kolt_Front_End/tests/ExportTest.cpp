@@ -14,6 +14,7 @@
 #include "host/framework/ExportPropertyPages.h"
 #include "host/framework/Handles.h"
 #include "host/output/Install.h"
+#include "host/output/testing/FakePrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -594,6 +595,76 @@ TEST_F(ExportRun, ButtonsDoNothingWhileTheRunLetsMessagesThrough) {
     EXPECT_EQ(FakeFiles().size(), 3u); // one run, complete
     FlushDeletes();
     EXPECT_FALSE(alive);
+}
+
+TEST_F(ExportRun, EveryFileShowsItsOwnPageWhateverIsViewedWhileTheRunLetsMessagesThrough) {
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    ShowNeighbours(series.get());
+    ResetDates(series.get());
+    auto* dialog = Open(series.get(), nullptr);
+    Choose(dialog, "PNG");
+    dialog->CurrentExporter()->setResolution(20);
+    std::string out = folder.file("out");
+    fs::create_directories(out);
+    dialog->txtFilename->setText(QString::fromStdString(out + "/book.png"));
+    {
+        RealDialogs person;
+        // As a double-click on C1 in the panel does, at every pass of the run's pumps.
+        AtEveryPump viewC1([&] {
+            ViewPage(host->application(), series.get(), 2);
+            ShowPageSpecificAnnotation(host->application(), 3);
+        });
+        dialog->cmdExport_Click();
+        EXPECT_GT(viewC1.count, 3);
+        EXPECT_TRUE(person.boxes.empty()) << person.boxes.front();
+    }
+    for (const char* name : {"A1", "B1", "C1"}) {
+        host::output::testing::RasterFile png(out + "/book_" + name + ".png");
+        ASSERT_TRUE(png.ok()) << name;
+        EXPECT_EQ(TileShown(png.at(LeftOfTile, 6.25, 11, 20), png.at(RightOfTile, 6.25, 11, 20)),
+                  name);
+    }
+    for (DATE d : Dates(series.get()))
+        EXPECT_NE(d, NeverOutput);
+}
+
+TEST_F(ExportRun, ADialogOpenedWhileTheRunLetsMessagesThroughStaysAndTheRunsFormGoes) {
+    StoreAndReopen({Named({"A1", "B1"})});
+    auto series = firstSeries();
+    host->application().as<IHostApplicationOutput>()->setPrinter(
+        host::com::makeObject<host::output::testing::FakePrinter>());
+    std::string out = folder.file("out");
+    // A folder where B1's file belongs makes the second run fail with its box.
+    fs::create_directories(out + "/failing/book_B1.png");
+    for (const char* run : {"through", "failing"}) {
+        QPointer<frmExport> exporting(Open(series.get(), nullptr));
+        Choose(exporting, "PNG");
+        exporting->CurrentExporter()->setResolution(10);
+        exporting->txtFilename->setText(QString::fromStdString(out + "/" + run + "/book.png"));
+        fs::create_directories(out + "/" + run);
+        QPointer<frmPrint> printing;
+        {
+            RealDialogs person;
+            // "Print Series..." from the panel while the export lets messages through.
+            AtEveryPump panelMenu([&] {
+                if (printing)
+                    return;
+                ComPtr<IUnknown> theSeries;
+                panel().ShowPrinterDialog(host->application(), series.get(), theSeries);
+                printing = dynamic_cast<frmPrint*>(panel().ExportFrame()->form());
+            });
+            exporting->cmdExport_Click();
+            EXPECT_EQ(person.boxes.size(), std::string(run) == "failing" ? 1u : 0u) << run;
+        }
+        FlushDeletes();
+        EXPECT_FALSE(exporting) << run;
+        ASSERT_TRUE(printing) << run;
+        EXPECT_EQ(panel().ExportFrame()->form(), printing.data()) << run;
+        EXPECT_TRUE(panel().ExportFrame()->visible()) << run;
+        printing->cmdCancel_Click();
+        FlushDeletes();
+    }
 }
 
 TEST_F(ExportRun, RatiosAreSetForThePagesAndTheLayoutsRestoredAfter) {

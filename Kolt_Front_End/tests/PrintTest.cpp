@@ -55,6 +55,10 @@ class PrintRun : public MapBookTest {
 protected:
     void SetUp() override {
         MapBookTest::SetUp();
+        // A tabloid page: larger than the letter paper both ways, so tiling takes 2 x 2 sheets.
+        extraContent = [](host::testing::DocumentBuilder& builder, const ComPtr<IHostDataFrame>&) {
+            builder.layout()->page()->putCustomSize(11, 17);
+        };
         StartHost();
         dialogs = new host::framework::ScriptedHostDialogs;
         host->setHostDialogs(std::unique_ptr<host::framework::ScriptedHostDialogs>(dialogs));
@@ -112,7 +116,7 @@ TEST_F(PrintRun, TheOpenerShowsThePrinterAndSetsTheRangeChoices) {
             auto* dialog = Open(series.get(), c.material);
             ASSERT_TRUE(dialog);
             EXPECT_TRUE(panel().ExportFrame()->visible());
-            EXPECT_EQ(dialog->txtTo->text(), "4"); // 2 x 2 letter sheets
+            EXPECT_EQ(dialog->txtTo->text(), "4"); // 2 x 2 letter sheets for the tabloid page
             EXPECT_EQ(dialog->txtFrom->text(), "1");
             EXPECT_EQ(dialog->lblName->text(), "Letter");
             EXPECT_EQ(dialog->lblType->text(), "Fake printer");
@@ -128,6 +132,42 @@ TEST_F(PrintRun, TheOpenerShowsThePrinterAndSetsTheRangeChoices) {
             dialog->cmdCancel_Click();
             FlushDeletes();
         }
+    }
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(PrintRun, TheOpenerShowsTheSheetsThatTilingPrintsAndNoneIsBlank) {
+    StoreAndReopen({Named({"A1"})});
+    auto page = LayoutPage();
+    // Whatever mapping the last run left on the layout page, and whichever way the paper is
+    // turned: the count is that of the run that tiles, on the paper turned as the layout.
+    struct Case {
+        const char* what;
+        double width, height;
+        int mapping, paperOrientation;
+        int sheets;
+    } cases[] = {
+        {"tabloid, left at proceed", 11, 17, host::carto::mappingProceed, 1, 4},
+        {"letter on letter paper", 8.5, 11, host::carto::mappingTile, 1, 1},
+        {"landscape letter, paper portrait", 11, 8.5, host::carto::mappingTile, 1, 1},
+        {"letter wide, three sheets long", 8.5, 25, host::carto::mappingScale, 2, 3},
+    };
+    for (const Case& c : cases) {
+        page->putCustomSize(c.width, c.height);
+        page->setPageToPrinterMapping(c.mapping);
+        printer->fakePaper->paperOrientation = c.paperOrientation;
+        printer->sheets.clear();
+        auto* dialog = Open(firstSeries().get(), nullptr);
+        ASSERT_TRUE(dialog) << c.what;
+        EXPECT_EQ(dialog->txtTo->text().toInt(), c.sheets) << c.what;
+        // Opening changes neither the layout page nor the printer.
+        EXPECT_EQ(page->pageToPrinterMapping(), c.mapping) << c.what;
+        EXPECT_EQ(printer->fakePaper->paperOrientation, c.paperOrientation) << c.what;
+        dialog->optTile->setChecked(true); // every tile
+        dialog->txtCopies->setText("2");
+        dialog->cmdOK_Click();
+        EXPECT_EQ(int(printer->sheets.size()), 2 * c.sheets) << c.what;
+        FlushDeletes();
     }
     EXPECT_TRUE(ui.messages().empty());
 }
@@ -159,7 +199,9 @@ TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     // "Setup...": dialog 8 for three polls, closed with a file printer chosen.
     auto other = host::com::makeObject<FakePrinter>();
     other->printerName = "Other";
-    other->fakePaper->paperName = "A4";
+    other->fakePaper->paperName = "Tabloid"; // the page fits it: one sheet
+    other->fakePaper->width = 11;
+    other->fakePaper->height = 17;
     other->kinds.file = true;
     dialogs->script(host::framework::DialogPageAndPrintSetup, 3, [&] { SetPrinter(other); });
     int pumps = 0;
@@ -175,11 +217,11 @@ TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     EXPECT_TRUE(panel().ExportFrame()->visible());
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_TRUE(dialogs->shown()[0].argument.toBool());
-    EXPECT_EQ(dialog->lblName->text(), "A4");
+    EXPECT_EQ(dialog->lblName->text(), "Tabloid");
     EXPECT_EQ(dialog->lblType->text(), "Other");
     EXPECT_TRUE(dialog->chkPrintToFile->isEnabled());
     EXPECT_FALSE(dialog->chkPrintToFile->isChecked());
-    EXPECT_EQ(dialog->txtTo->text(), "1"); // not recomputed
+    EXPECT_EQ(dialog->txtTo->text(), "4"); // not recomputed
 
     // While dialog 8 is open the button does nothing.
     dialogs->script(host::framework::DialogPageAndPrintSetup, 100);
@@ -187,6 +229,42 @@ TEST_F(PrintRun, HandlersForCopiesTilesAndTheSetupButton) {
     dialog->cmdSetup_Click();
     EXPECT_EQ(dialogs->shown().size(), 2u);
     dialog->cmdCancel_Click();
+}
+
+TEST_F(PrintRun, ADialogReplacedWhileSetupWaitsIsUnloadedOnceTheWaitIsOver) {
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    // While the set-up dialog is open the panel opens the print dialog again; that one stays
+    // or is cancelled before the set-up dialog closes.
+    for (bool cancelled : {false, true}) {
+        QPointer<frmPrint> waiting(Open(series.get(), nullptr));
+        ASSERT_TRUE(waiting);
+        QPointer<frmPrint> opened;
+        bool once = false;
+        dialogs->script(host::framework::DialogPageAndPrintSetup, 5);
+        {
+            RealDialogs person;
+            AtEveryPump panelMenu([&] {
+                if (!once) {
+                    once = true;
+                    opened = Open(series.get(), nullptr);
+                } else if (cancelled && opened && panel().ExportFrame()->visible()) {
+                    opened->cmdCancel->click();
+                }
+            });
+            waiting->cmdSetup_Click();
+            EXPECT_TRUE(person.boxes.empty());
+        }
+        FlushDeletes();
+        EXPECT_FALSE(waiting) << cancelled; // and with it what it held
+        EXPECT_EQ(bool(opened), !cancelled);
+        EXPECT_EQ(panel().ExportFrame()->visible(), !cancelled);
+        if (opened) {
+            EXPECT_EQ(panel().ExportFrame()->form(), opened.data());
+            opened->cmdCancel_Click();
+            FlushDeletes();
+        }
+    }
 }
 
 TEST_F(PrintRun, TileCountAndTileGeometry) {
@@ -218,7 +296,7 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
         }
     }
 
-    // A letter page on letter paper (8 x 10.5 inches printable at 300 dpi): tiles in rows
+    // A tabloid page on letter paper (8 x 10.5 inches printable at 300 dpi): tiles in rows
     // from the top-left, the whole page scaled onto one sheet, or its top-left part.
     struct Geometry {
         int mapping;
@@ -229,11 +307,11 @@ TEST_F(PrintRun, TileCountAndTileGeometry) {
         double xMin, xMax;
     } cases[] = {
         {host::carto::mappingTile, false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
-        {host::carto::mappingTile, false, 1, 2, {75, 75, 225, 3225}, 8, 8.5},
-        {host::carto::mappingTile, true, 1, 2, {0, 0, 150, 3150}, 8, 8.5},
+        {host::carto::mappingTile, false, 1, 2, {75, 75, 975, 3225}, 8, 11},
+        {host::carto::mappingTile, true, 1, 2, {0, 0, 900, 3150}, 8, 11},
         {host::carto::mappingTile, false, 2, 1, {75, 75, 3225, 2475}, 0, 10.5},
-        {host::carto::mappingScale, false, 1, 1, {75, 75, 2475, 3181}, 0, 8.5},
-        {host::carto::mappingScale, false, 2, 1, {75, 75, 3181, 2475}, 0, 11},
+        {host::carto::mappingScale, false, 1, 1, {75, 75, 2113, 3225}, 0, 11},
+        {host::carto::mappingScale, false, 2, 1, {75, 75, 3225, 2113}, 0, 17},
         {host::carto::mappingProceed, false, 1, 1, {75, 75, 2475, 3225}, 0, 8},
         {host::carto::mappingProceed, true, 2, 1, {0, 0, 3150, 2400}, 0, 10.5},
     };
@@ -368,6 +446,43 @@ TEST_F(PrintRun, PrintToFileWritesAFilePerPageAndTile) {
             EXPECT_EQ(call.title, "Print to File");
         }
     EXPECT_TRUE(sawSave);
+}
+
+TEST_F(PrintRun, EverySheetShowsItsOwnPageWhateverIsViewedWhileABoxLetsMessagesThrough) {
+    StoreAndReopen({SeriesSetup{}});
+    auto series = firstSeries();
+    ShowNeighbours(series.get());
+    SetPrinter(host::output::createPostScriptFilePrinter());
+    std::string out = folder.file("out");
+    fs::create_directories(out);
+    auto* dialog = Open(series.get(), nullptr);
+    dialog->chkPrintToFile->setChecked(true);
+    dialog->optTile->setChecked(true);
+    dialog->optPages->setChecked(true);
+    dialog->txtTo->setText("x"); // each page's tile count shows its box
+    {
+        RealDialogs person(out + "/book.ps");
+        AtEveryPump viewC1([&] {
+            ViewPage(host->application(), series.get(), 2);
+            ShowPageSpecificAnnotation(host->application(), 3);
+        });
+        dialog->cmdOK_Click();
+        EXPECT_GT(viewC1.count, 3);
+        ASSERT_EQ(person.boxes.size(), 3u);
+        for (auto& box : person.boxes)
+            EXPECT_EQ(box.rfind("CheckNumberOfPages - 3 - ", 0), 0u) << box;
+    }
+    // The first tile of each page: the top 10.5 inches of the page on the sheet's printable
+    // area, which begins a quarter inch in; the tiles lie there 0.25 to 1.6 inches up.
+    for (const char* name : {"A1", "B1", "C1"}) {
+        std::string sheet = host::output::testing::rasterized(
+            out + "/book_" + std::string(name) + "_1.ps", folder.path());
+        ASSERT_FALSE(sheet.empty()) << name;
+        host::output::testing::RasterFile picture(sheet);
+        EXPECT_EQ(TileShown(picture.at(0.25 + LeftOfTile, 1, 11, 72),
+                            picture.at(0.25 + RightOfTile, 1, 11, 72)),
+                  name);
+    }
 }
 
 TEST_F(PrintRun, EarlyStopsAndFailuresShowTheDialogAgain) {

@@ -15,7 +15,7 @@ using ElementEnum = VectorEnum<IHostElementEnum, IHostElement>;
 
 // Sheet geometry of a printer's paper, inches, in the paper's orientation.
 struct Sheet {
-    double paperHeight = 11;
+    double paperWidth = 8.5, paperHeight = 11;
     Box printable{0, 0, 8.5, 11};
 };
 
@@ -45,6 +45,7 @@ Sheet sheetOf(const ComPtr<IHostPrinter>& printer) {
     auto paper = host::com::need(printer->paper().get());
     Sheet s;
     Size size = paper->querySize();
+    s.paperWidth = size.width;
     s.paperHeight = size.height;
     Box p = paper->printableBounds();
     s.printable = (p.width() > 0 && p.height() > 0) ? p : Box{0, 0, size.width, size.height};
@@ -256,9 +257,14 @@ private:
         double sw = s.printable.width() - overlap, sh = s.printable.height() - overlap;
         if (!(sw > 0) || !(sh > 0))
             fail(E_INVALIDARG, "IHostLayoutPage", "The overlap leaves no room on the sheet");
-        int cols = std::max(1, int(std::ceil(inches(width_) / sw - 1e-9)));
-        int rows = std::max(1, int(std::ceil(inches(height_) / sh - 1e-9)));
-        return {cols, rows};
+        // A side that fits the paper takes one sheet: more would hold nothing but the strip
+        // along the edge that the printer's margin leaves out.
+        auto count = [](double page, double paper, double printable) {
+            if (page <= paper + 1e-9)
+                return 1;
+            return std::max(1, int(std::ceil(page / printable - 1e-9)));
+        };
+        return {count(inches(width_), s.paperWidth, sw), count(inches(height_), s.paperHeight, sh)};
     }
     void resetView() {
         double m = scaleMetersPerUnit(units_);

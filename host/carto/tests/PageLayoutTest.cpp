@@ -108,6 +108,31 @@ TEST(PageLayout, TilesRunInRowsFromTheTopLeftAndTheLastOnesAreClipped) {
     EXPECT_NEAR(fitted.bottom - fitted.top, 22.0 * 800 / 17, 1);
 }
 
+TEST(PageLayout, ASideThatFitsThePaperTakesOneSheet) {
+    auto document = HostDocument::create();
+    auto page = document->pageLayout()->page();
+    page->setPageToPrinterMapping(mappingTile);
+    ComPtr<IHostPrinter> printer = host::com::makeObject<FakePrinter<>>();
+    // Letter paper, 8 x 10.5 inches printable: a side longer than the paper is tiled by the
+    // printable size, one no longer than the paper is not.
+    const struct {
+        double width, height;
+        int sheets;
+    } cases[] = {
+        {8.5, 11, 1}, {8, 10.5, 1}, {8.6, 11, 2}, {8.5, 11.1, 2}, {8.5, 25, 3}, {17, 11, 3},
+    };
+    for (const auto& c : cases) {
+        page->putCustomSize(c.width, c.height);
+        EXPECT_EQ(page->printerPageCount(printer, 0), c.sheets) << c.width << " x " << c.height;
+    }
+    // The one sheet of a letter page shows its top-left part, as without tiling.
+    page->putCustomSize(8.5, 11);
+    auto b = page->pageBounds(printer, 1, 0);
+    EXPECT_NEAR(b->xMax(), 8, 1e-9);
+    EXPECT_NEAR(b->yMin(), 0.5, 1e-9);
+    EXPECT_THROW(page->pageBounds(printer, 2, 0), host::Error);
+}
+
 class FakeRenderer final : public LayoutRenderer {
 public:
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
