@@ -34,6 +34,13 @@ std::map<std::pair<int, std::string>, WorkspaceImpl*>& openWorkspaces() {
     return *m;
 }
 
+// A workspace whose file was lost leaves early: another may hold its path by the time it dies.
+void leaveOpenWorkspaces(WorkspaceImpl* ws, int kind, const std::string& path) {
+    auto& reg = openWorkspaces();
+    if (auto it = reg.find({kind, path}); it != reg.end() && it->second == ws)
+        reg.erase(it);
+}
+
 bool endsWithIgnoringCase(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() &&
            equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
@@ -67,7 +74,7 @@ WorkspaceImpl::WorkspaceImpl(WorkspaceKind kind, std::string path)
       rowCache_(std::make_unique<RowCache>(kind == WorkspaceKind::Folder)) {}
 
 WorkspaceImpl::~WorkspaceImpl() {
-    openWorkspaces().erase({int(kind_), path_});
+    leaveOpenWorkspaces(this, int(kind_), path_);
     if (editing_) {
         try {
             stopEditing(false);
@@ -90,11 +97,6 @@ ComPtr<WorkspaceImpl> WorkspaceImpl::open(WorkspaceKind kind, const std::string&
             fail(E_FAIL, kSource,
                  "Could not open the folder " + canonical +
                      (fs::exists(canonical, ec) ? ": it is not a folder" : ": it does not exist"));
-    } else {
-        if (!fs::exists(canonical, ec))
-            fail(E_FAIL, kSource, "Could not open " + canonical + ": the file does not exist");
-        if (!fs::is_regular_file(canonical, ec))
-            fail(E_FAIL, kSource, "Could not open " + canonical + ": it is not a file");
     }
     auto ws = ComPtr<WorkspaceImpl>::attach(new WorkspaceImpl(kind, canonical));
     if (kind == WorkspaceKind::GeoPackage)
@@ -106,6 +108,11 @@ ComPtr<WorkspaceImpl> WorkspaceImpl::open(WorkspaceKind kind, const std::string&
 }
 
 void WorkspaceImpl::openGeoPackage() {
+    std::error_code ec;
+    if (!fs::exists(path_, ec))
+        fail(E_FAIL, kSource, "Could not open " + path_ + ": the file does not exist");
+    if (!fs::is_regular_file(path_, ec))
+        fail(E_FAIL, kSource, "Could not open " + path_ + ": it is not a file");
     const char* drivers[] = {"GPKG", nullptr};
     clearGdalError();
     GDALDataset* ds = GDALDataset::FromHandle(
@@ -128,6 +135,20 @@ void WorkspaceImpl::openGeoPackage() {
 void WorkspaceImpl::reopenGeoPackage() {
     finishOpenSearches();
     changed(true);
+    try {
+        reopenAndRepair();
+    } catch (const host::Error& e) {
+        // Gone or replaced meanwhile: the workspace stays unusable, and the path opens
+        // afresh for whoever asks for it next.
+        dropIndexQueries();
+        gpkg_.reset();
+        lost_ = e.description();
+        leaveOpenWorkspaces(this, int(kind_), path_);
+        throw;
+    }
+}
+
+void WorkspaceImpl::reopenAndRepair() {
     dropIndexQueries();
     gpkg_.reset();
     openGeoPackage();
@@ -157,8 +178,14 @@ void WorkspaceImpl::reopenGeoPackage() {
     openGeoPackage();
 }
 
+GDALDataset& WorkspaceImpl::store() {
+    if (!gpkg_)
+        fail(E_FAIL, kSource, lost_);
+    return *gpkg_;
+}
+
 sqlite3* WorkspaceImpl::sqliteHandle() {
-    auto* h = static_cast<sqlite3*>(gpkg_->GetInternalHandle("SQLITE_HANDLE"));
+    auto* h = static_cast<sqlite3*>(store().GetInternalHandle("SQLITE_HANDLE"));
     if (!h)
         fail(E_FAIL, kSource, "Could not reach the database of " + path_);
     return h;
@@ -205,8 +232,9 @@ std::vector<std::string> WorkspaceImpl::tableNames() {
     if (kind_ == WorkspaceKind::Folder)
         return folderNames(false);
     std::vector<std::string> out;
-    for (int i = 0; i < gpkg_->GetLayerCount(); ++i) {
-        OGRLayer* l = gpkg_->GetLayer(i);
+    GDALDataset& db = store();
+    for (int i = 0; i < db.GetLayerCount(); ++i) {
+        OGRLayer* l = db.GetLayer(i);
         if (l->GetGeomType() == wkbNone)
             out.push_back(l->GetName());
     }
@@ -217,8 +245,9 @@ std::vector<std::string> WorkspaceImpl::featureClassNames() {
     if (kind_ == WorkspaceKind::Folder)
         return folderNames(true);
     std::vector<std::string> out;
-    for (int i = 0; i < gpkg_->GetLayerCount(); ++i) {
-        OGRLayer* l = gpkg_->GetLayer(i);
+    GDALDataset& db = store();
+    for (int i = 0; i < db.GetLayerCount(); ++i) {
+        OGRLayer* l = db.GetLayer(i);
         if (l->GetGeomType() != wkbNone)
             out.push_back(l->GetName());
     }
@@ -227,9 +256,10 @@ std::vector<std::string> WorkspaceImpl::featureClassNames() {
 
 std::string WorkspaceImpl::resolveName(const std::string& name) {
     if (kind_ == WorkspaceKind::GeoPackage) {
-        for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
-            if (equalsIgnoringCase(gpkg_->GetLayer(i)->GetName(), name))
-                return gpkg_->GetLayer(i)->GetName();
+        GDALDataset& db = store();
+        for (int i = 0; i < db.GetLayerCount(); ++i)
+            if (equalsIgnoringCase(db.GetLayer(i)->GetName(), name))
+                return db.GetLayer(i)->GetName();
         return "";
     }
     std::string base = stripExtension(name);
@@ -309,7 +339,7 @@ void WorkspaceImpl::closeFileSet(FileSet& set) {
 
 OGRLayer* WorkspaceImpl::layer(const std::string& storedName) {
     if (kind_ == WorkspaceKind::GeoPackage) {
-        OGRLayer* l = gpkg_->GetLayerByName(storedName.c_str());
+        OGRLayer* l = store().GetLayerByName(storedName.c_str());
         if (!l)
             fail(E_FAIL, kSource, "No table " + storedName + " in " + path_);
         return l;
@@ -536,7 +566,7 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
             copt.push_back(o.c_str());
         copt.push_back(nullptr);
         OGRLayer* l =
-            gpkg_->CreateLayer(name.c_str(), srs.get(), gtype, const_cast<char**>(copt.data()));
+            store().CreateLayer(name.c_str(), srs.get(), gtype, const_cast<char**>(copt.data()));
         bool ok = l != nullptr;
         for (size_t i = 0; ok && i < attributes.size(); ++i)
             ok = l->CreateField(attributes[i].get(), FALSE) == OGRERR_NONE;
@@ -549,9 +579,9 @@ ComPtr<IUnknown> WorkspaceImpl::createDataset(const std::string& dataset,
         }
         if (!ok) {
             std::string why = gdalError();
-            for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
-                if (gpkg_->GetLayer(i)->GetName() == name)
-                    (void)gpkg_->DeleteLayer(i);
+            for (int i = 0; i < store().GetLayerCount(); ++i)
+                if (store().GetLayer(i)->GetName() == name)
+                    (void)store().DeleteLayer(i);
             fail(E_FAIL, kSource,
                  "Could not create " + name + " in " + path_ + (why.empty() ? "" : ": " + why));
         }
@@ -601,10 +631,11 @@ void WorkspaceImpl::deleteDataset(const std::string& requested) {
     }
     indexQueries_.erase(upper(stored));
     unsynced_.erase(upper(stored));
-    for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
-        if (gpkg_->GetLayer(i)->GetName() == stored) {
+    GDALDataset& db = store();
+    for (int i = 0; i < db.GetLayerCount(); ++i)
+        if (db.GetLayer(i)->GetName() == stored) {
             clearGdalError();
-            if (gpkg_->DeleteLayer(i) != OGRERR_NONE)
+            if (db.DeleteLayer(i) != OGRERR_NONE)
                 failGdal(kSource, "Could not delete " + stored);
             break;
         }
@@ -624,6 +655,7 @@ void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
         fail(E_FAIL, kSource,
              "Could not delete from " + storedName + ": deleting needs an edit session");
     if (kind_ == WorkspaceKind::GeoPackage) {
+        (void)store(); // a lost file says so rather than read-only
         if (!gpkgWritable_)
             fail(E_ACCESSDENIED, kSource, "Could not write to " + path_ + ": it is read-only");
         unsynced_.insert(upper(storedName));
@@ -651,7 +683,7 @@ void WorkspaceImpl::beginBatch() {
     if (kind_ != WorkspaceKind::GeoPackage || editing_)
         return;
     if (batchDepth_++ == 0)
-        (void)gpkg_->StartTransaction();
+        (void)store().StartTransaction();
 }
 
 void WorkspaceImpl::endBatch(bool commit) {
@@ -659,9 +691,9 @@ void WorkspaceImpl::endBatch(bool commit) {
         return;
     if (--batchDepth_ == 0) {
         if (commit)
-            (void)gpkg_->CommitTransaction();
+            (void)store().CommitTransaction();
         else
-            (void)gpkg_->RollbackTransaction();
+            (void)store().RollbackTransaction();
     }
 }
 
@@ -750,10 +782,11 @@ void WorkspaceImpl::startEditing(bool) {
         fail(E_FAIL, kSource, "The workspace " + path_ + " is already being edited");
     flushInserters(true);
     if (kind_ == WorkspaceKind::GeoPackage) {
+        GDALDataset& db = store();
         if (!gpkgWritable_)
             fail(E_ACCESSDENIED, kSource, "Could not edit " + path_ + ": it is read-only");
         clearGdalError();
-        if (gpkg_->StartTransaction() != OGRERR_NONE)
+        if (db.StartTransaction() != OGRERR_NONE)
             failGdal(kSource, "Could not start editing " + path_);
     }
     editing_ = true;
@@ -795,8 +828,9 @@ void WorkspaceImpl::abortEditOperation() {
     if (kind_ == WorkspaceKind::GeoPackage) {
         exec(sqliteHandle(), "ROLLBACK TO SAVEPOINT pv_edit_operation");
         exec(sqliteHandle(), "RELEASE SAVEPOINT pv_edit_operation");
-        for (int i = 0; i < gpkg_->GetLayerCount(); ++i)
-            gpkg_->GetLayer(i)->ResetReading();
+        GDALDataset& db = store();
+        for (int i = 0; i < db.GetLayerCount(); ++i)
+            db.GetLayer(i)->ResetReading();
         rolledBack_ = true; // the store is reopened when the session ends
     } else {
         for (auto& [key, base] : opJournaled_) {
@@ -823,7 +857,7 @@ void WorkspaceImpl::stopEditing(bool save) {
         changed(true);
     if (kind_ == WorkspaceKind::GeoPackage) {
         clearGdalError();
-        OGRErr err = save ? gpkg_->CommitTransaction() : gpkg_->RollbackTransaction();
+        OGRErr err = save ? store().CommitTransaction() : store().RollbackTransaction();
         if (err != OGRERR_NONE)
             error = gdalError();
         if (!save || rolledBack_) {

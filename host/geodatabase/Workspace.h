@@ -135,8 +135,12 @@ private:
     WorkspaceImpl(WorkspaceKind kind, std::string path);
     void openGeoPackage();
     // After a rollback the store's own idea of its indexes may be stale: reopen, and put
-    // back any R-tree the rollback took away.
+    // back any R-tree the rollback took away. A file that cannot be opened again leaves the
+    // workspace without one (lost).
     void reopenGeoPackage();
+    void reopenAndRepair();
+    // The GeoPackage's dataset; throws why it could not be opened again once lost.
+    GDALDataset& store();
     void checkGeoPackageSchema();
     void ensureDatasetTables();
     struct FileSet {
@@ -165,6 +169,7 @@ private:
     WorkspaceKind kind_;
     std::string path_;
     DatasetPtr gpkg_;
+    std::string lost_; // why gpkg_ could not be opened again, once it is null
     bool gpkgWritable_ = false;
     std::map<std::string, FileSet> fileSets_; // by upper-cased stored name
     std::map<std::string, TableObject*> tables_;
