@@ -17,6 +17,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::geodatabase::detail {
@@ -44,6 +45,22 @@ void leaveOpenWorkspaces(WorkspaceImpl* ws, int kind, const std::string& path) {
 bool endsWithIgnoringCase(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() &&
            equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// What another process's write to the files changes: identity, size, modification and change
+// times (all zero for a missing file).
+std::vector<std::int64_t> stampOf(const std::vector<std::string>& files) {
+    std::vector<std::int64_t> out;
+    out.reserve(files.size() * 6);
+    for (const std::string& f : files) {
+        struct stat st {};
+        if (::stat(f.c_str(), &st) != 0)
+            st = {};
+        out.insert(out.end(), {std::int64_t(st.st_ino), std::int64_t(st.st_size),
+                               std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec),
+                               std::int64_t(st.st_ctim.tv_sec), std::int64_t(st.st_ctim.tv_nsec)});
+    }
+    return out;
 }
 
 std::string stripExtension(const std::string& name) {
@@ -130,6 +147,7 @@ void WorkspaceImpl::openGeoPackage() {
     }
     gpkg_.reset(ds);
     checkGeoPackageSchema();
+    dataVersion_ = dataVersion();
 }
 
 void WorkspaceImpl::reopenGeoPackage() {
@@ -327,6 +345,17 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
                      (why.empty() ? std::string() : " (" + why + ")"));
         }
         set.ds.reset(ds);
+        set.files.clear();
+        std::vector<std::pair<const char*, const char*>> parts = {{".dbf", ".DBF"}};
+        if (set.shape)
+            parts.insert(parts.begin(), {{".shp", ".SHP"}, {".shx", ".SHX"}});
+        for (auto [lower, upperCase] : parts)
+            set.files.push_back(set.base + (!fs::exists(set.base + lower, ec) &&
+                                                    fs::exists(set.base + upperCase, ec)
+                                                ? upperCase
+                                                : lower));
+        set.stamp = stampOf(set.files);
+        set.written = false;
     }
     return set;
 }
@@ -664,6 +693,7 @@ void WorkspaceImpl::beforeWrite(const std::string& storedName, WriteKind kind) {
     FileSet& set = fileSet(storedName);
     if (!set.writable)
         fail(E_ACCESSDENIED, kSource, "Could not write to " + set.base + ": it is read-only");
+    set.written = true;
     if (!editing_)
         return;
     std::string key = upper(storedName);
@@ -757,6 +787,58 @@ SpatialIndexQuery* WorkspaceImpl::startIndexSearch(const std::string& storedName
 void WorkspaceImpl::dropIndexQueries() {
     indexQueries_.clear();
     unsynced_.clear();
+    dataVersionQuery_.reset();
+}
+
+void WorkspaceImpl::StatementFinalizer::operator()(sqlite3_stmt* st) const {
+    sqlite3_finalize(st);
+}
+
+std::int64_t WorkspaceImpl::dataVersion() {
+    if (!dataVersionQuery_) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(sqliteHandle(), "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                               &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(E_FAIL, kSource, "Could not read the data version of " + path_);
+        }
+        dataVersionQuery_.reset(st);
+    }
+    sqlite3_stmt* st = dataVersionQuery_.get();
+    std::int64_t version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_reset(st);
+    return version;
+}
+
+void WorkspaceImpl::noticeOutsideWrites(const std::string& storedName) {
+    if (kind_ == WorkspaceKind::GeoPackage) {
+        if (!gpkg_)
+            return; // lost: every use says so
+        // Moves only when another connection committed; this one's writes count themselves.
+        // Unreadable, it is taken as moved.
+        std::int64_t version = dataVersion();
+        if (version != dataVersion_ || version < 0) {
+            dataVersion_ = version;
+            outsideWrites_ = true;
+            changed(true);
+        }
+        return;
+    }
+    auto it = fileSets_.find(upper(storedName));
+    if (it == fileSets_.end() || !it->second.ds)
+        return; // read afresh when opened
+    FileSet& set = it->second;
+    if (set.written) {
+        // Our own writes wait in the reader's buffers: out now, so the files show them.
+        clearGdalError();
+        (void)set.ds->GetLayer(0)->SyncToDisk();
+        clearGdalError();
+        set.stamp = stampOf(set.files);
+        set.written = false;
+        return;
+    }
+    if (stampOf(set.files) != set.stamp)
+        closeFileSet(set);
 }
 
 void WorkspaceImpl::changed(bool storedRows) {

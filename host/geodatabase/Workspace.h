@@ -18,6 +18,7 @@ class OGREnvelope;
 class OGRLayer;
 class OGRSpatialReference;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace host::geodatabase::detail {
 
@@ -127,6 +128,14 @@ public:
     std::uint64_t rowChangeCount() const { return rowChangeCount_; }
     // Rows of the last spatial searches of each table, while the change count stands.
     RowCache& rowCache() { return *rowCache_; }
+    // Another process may write to the store meanwhile: once it has (the GeoPackage's data
+    // version moved; a shapefile set's files' sizes or times differ from what this process
+    // last left them), the change counts move, and a shapefile set is opened again so its
+    // reader sees the new files.
+    void noticeOutsideWrites(const std::string& storedName);
+    // Another process wrote to the GeoPackage since it was opened: the store's own counts of
+    // rows are no longer to be trusted.
+    bool outsideWritesSeen() const { return outsideWrites_; }
 
     void forgetTable(TableObject* t);
     sqlite3* sqliteHandle();
@@ -149,6 +158,11 @@ private:
         bool shape = false; // .shp (else a lone .dbf)
         bool writable = false;
         DatasetPtr ds;
+        // The files another process's write changes, and their state (identity, size, times)
+        // as this process last left them; written: by this process since.
+        std::vector<std::string> files;
+        std::vector<std::int64_t> stamp;
+        bool written = false;
     };
     FileSet& fileSet(const std::string& storedName);
     void closeFileSet(FileSet& fs);
@@ -159,8 +173,9 @@ private:
                                    const std::string& shapeField, bool wantShape);
     std::string checkNewName(const std::string& name);
     void flushInserters(bool keep);
-    // Before the file closes: the kept R-tree statements go.
+    // Before the file closes: the kept R-tree and data version statements go.
     void dropIndexQueries();
+    std::int64_t dataVersion();
     // Moves the change count (and the row change count when stored rows may differ) and
     // drops the rows kept from earlier searches.
     void changed(bool storedRows);
@@ -170,6 +185,14 @@ private:
     std::string path_;
     DatasetPtr gpkg_;
     std::string lost_; // why gpkg_ could not be opened again, once it is null
+    // The connection's data version as last seen, and the kept statement asking for it
+    // (finalized before the file closes).
+    std::int64_t dataVersion_ = 0;
+    bool outsideWrites_ = false;
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* st) const;
+    };
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> dataVersionQuery_;
     bool gpkgWritable_ = false;
     std::map<std::string, FileSet> fileSets_; // by upper-cased stored name
     std::map<std::string, TableObject*> tables_;
