@@ -35,6 +35,8 @@ inline constexpr const char* kWorkspaceSource = "HostWorkspace";
 
 // Refuses an empty name, or one with a path separator or control characters.
 void checkName(const std::string& name, const std::string& what);
+// The name a folder holds a table under: "grid.shp" and "grid.dbf" → "grid".
+std::string stripExtension(const std::string& name);
 
 enum class WriteKind { Insert, Update, Delete };
 
@@ -163,6 +165,7 @@ private:
         std::vector<std::string> files;
         std::vector<std::int64_t> stamp;
         bool written = false;
+        std::vector<std::int64_t> stampNow() const;
     };
     FileSet& fileSet(const std::string& storedName);
     void closeFileSet(FileSet& fs);
