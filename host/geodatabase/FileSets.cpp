@@ -17,6 +17,15 @@ namespace {
 
 const char* const kSource = kWorkspaceSource;
 
+// base + ext as the folder spells it (lower case first), "" when neither is a file.
+std::string spelled(const std::string& base, const char* lower, const char* upperCase) {
+    std::error_code ec;
+    for (const char* ext : {lower, upperCase})
+        if (fs::is_regular_file(base + ext, ec))
+            return base + ext;
+    return "";
+}
+
 } // namespace
 
 std::vector<std::string> WorkspaceImpl::folderNames(bool wantShapes) {
@@ -61,21 +70,10 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
             ShapefileJournal(set.base, "operation").recoverIfOrphaned();
         if (!editing_ || !journaled_.count(key))
             ShapefileJournal(set.base, "session").recoverIfOrphaned();
-        std::error_code ec;
-        std::string file;
-        for (const char* ext : {".shp", ".SHP"})
-            if (fs::is_regular_file(set.base + ext, ec)) {
-                file = set.base + ext;
-                set.shape = true;
-                break;
-            }
-        if (file.empty())
-            for (const char* ext : {".dbf", ".DBF"})
-                if (fs::is_regular_file(set.base + ext, ec)) {
-                    file = set.base + ext;
-                    set.shape = false;
-                    break;
-                }
+        std::string file = spelled(set.base, ".shp", ".SHP");
+        set.shape = !file.empty();
+        if (!set.shape)
+            file = spelled(set.base, ".dbf", ".DBF");
         if (file.empty())
             fail(E_FAIL, kSource, "Could not open " + set.base + ": no such shapefile or table");
         const char* drivers[] = {"ESRI Shapefile", nullptr};
@@ -100,11 +98,10 @@ WorkspaceImpl::FileSet& WorkspaceImpl::fileSet(const std::string& storedName) {
         std::vector<std::pair<const char*, const char*>> parts = {{".dbf", ".DBF"}};
         if (set.shape)
             parts.insert(parts.begin(), {{".shp", ".SHP"}, {".shx", ".SHX"}});
-        for (auto [lower, upperCase] : parts)
-            set.files.push_back(set.base + (!fs::exists(set.base + lower, ec) &&
-                                                    fs::exists(set.base + upperCase, ec)
-                                                ? upperCase
-                                                : lower));
+        for (auto [lower, upperCase] : parts) {
+            std::string f = spelled(set.base, lower, upperCase);
+            set.files.push_back(f.empty() ? set.base + lower : f);
+        }
         set.stamp = set.stampNow();
         set.written = false;
     }
