@@ -449,6 +449,40 @@ TEST_F(GridRunTest, FailuresAreReportedAndChangeNothing) {
     EXPECT_EQ(ui.messages(), std::vector<std::string>{"GenerateGrids - 2 - Object not set"});
 }
 
+// The GeoPackage removed during a run, before the run wrote to it: its first write fails and
+// the run discards, and every later search of the class fails saying the file is missing.
+TEST_F(GridRunTest, AGeoPackageRemovedDuringARunFailsClearlyAfterwards) {
+    auto layer = gridLayer("Grid");
+    const std::string path = folder.file("data.gpkg");
+    // The first cell is empty, so the run pumps before it writes.
+    builder.addLines(frame, "streets", "Streets", {{{1150, 2010}, {1160, 2090}}});
+    auto settings = Settings(layer, 2, 3);
+    settings->put_NoEmptyGrids(VARIANT_TRUE);
+    host::com::Bstr streets("STREETS");
+    settings->AddRequiredDataLayer(streets.get());
+    ui.onProcessEvents([&] {
+        if (pumps++ == 0)
+            fs::remove(path);
+    });
+    Run(settings);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].rfind("GenerateGrids - 18 - ", 0), 0u) << ui.messages()[0];
+    EXPECT_FALSE(layer->featureClass()
+                     .as<IHostDataset>()
+                     ->workspace()
+                     .as<IHostWorkspaceEdit>()
+                     ->isBeingEdited());
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        try {
+            column(layer, "GRID_ID");
+        } catch (const host::Error& e) {
+            error = e.description();
+        }
+        EXPECT_EQ(error, "Could not open " + path + ": the file does not exist");
+    }
+}
+
 TEST_F(GridRunTest, EditingTheRunDidNotStartIsLeftAlone) {
     auto layer = gridLayer("Grid");
     AddOldGrids(layer);

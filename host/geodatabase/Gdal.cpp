@@ -71,6 +71,11 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
+bool endsWithIgnoringCase(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() &&
+           equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
 std::string upper(const std::string& s) {
     std::string r = s;
     for (char& c : r)

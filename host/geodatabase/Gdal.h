@@ -31,6 +31,7 @@ std::string canonicalPath(const std::string& path);
 std::string normalisedSeparators(const std::string& path);
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b);
+bool endsWithIgnoringCase(const std::string& s, const std::string& suffix);
 std::string upper(const std::string& s);
 
 struct GdalDatasetCloser {

@@ -63,6 +63,10 @@ std::optional<ServedSearch> RowCache::serve(TableObject* table, IHostQueryFilter
                                             const FilterTests& tests) {
     if (kept_.empty() || !filter || !tests.spatial || rowCacheBudget() == 0)
         return std::nullopt;
+    // Kept rows go once anyone else wrote to the store.
+    table->ws()->noticeOutsideWrites(table->storedName());
+    if (kept_.empty())
+        return std::nullopt;
     // Every row meeting the query within the tolerance meets a rectangle around it too, so
     // the kept rows hold all a fresh search would find, whatever the relation. They hold them
     // in the order a fresh search gives when both come in storage order, as a folder's

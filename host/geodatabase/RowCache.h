@@ -41,8 +41,8 @@ struct ServedSearch {
 // the most recently used kept longest. Only a search asked for again has its rows kept: the
 // keys of a table's last few searches are remembered without rows, so a frame that shows
 // the same extent on every page is served from its third page on, and one that moves from
-// page to page keeps nothing. Rows written by another process meanwhile are not
-// seen through it, as they are not through rows a search read ahead.
+// page to page keeps nothing. Kept rows are served only while nobody, this process or
+// another, wrote to the store since they were read.
 class RowCache {
 public:
     // storageOrder: the store gives every spatial search in storage order (so a search inside

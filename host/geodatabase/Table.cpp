@@ -244,9 +244,13 @@ ComPtr<IHostRow> TableObject::row(std::int32_t oid) {
 }
 
 std::int32_t TableObject::rowCount(IHostQueryFilter* filter) {
-    // Shapefiles count records marked deleted until they are packed.
-    if (!filter && ws_->kind() == WorkspaceKind::GeoPackage)
-        return std::int32_t(layer()->GetFeatureCount(TRUE));
+    // Shapefiles count records marked deleted until they are packed; a GeoPackage's own count
+    // misses what another process wrote.
+    if (!filter && ws_->kind() == WorkspaceKind::GeoPackage) {
+        ws_->noticeOutsideWrites(name_);
+        if (!ws_->outsideWritesSeen())
+            return std::int32_t(layer()->GetFeatureCount(TRUE));
+    }
     return std::int32_t(snapshot(this, filter).size());
 }
 
@@ -389,6 +393,7 @@ SearchRun::SearchRun(TableObject* table, IHostQueryFilter* filter, bool withRows
     : table_(table), withRows_(withRows), only_(only) {
     // Another search still reading this layer reads its rest first.
     table->ws()->finishOpenSearches(&table->storedName());
+    table->ws()->noticeOutsideWrites(table->storedName());
     const Schema& schema = *table->schema();
     tests_ = filterTests(table, filter);
     const SpatialTest* spatial = tests_.spatial.get();

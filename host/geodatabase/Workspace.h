@@ -18,6 +18,7 @@ class OGREnvelope;
 class OGRLayer;
 class OGRSpatialReference;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace host::geodatabase::detail {
 
@@ -34,6 +35,8 @@ inline constexpr const char* kWorkspaceSource = "HostWorkspace";
 
 // Refuses an empty name, or one with a path separator or control characters.
 void checkName(const std::string& name, const std::string& what);
+// The name a folder holds a table under: "grid.shp" and "grid.dbf" → "grid".
+std::string stripExtension(const std::string& name);
 
 enum class WriteKind { Insert, Update, Delete };
 
@@ -127,6 +130,14 @@ public:
     std::uint64_t rowChangeCount() const { return rowChangeCount_; }
     // Rows of the last spatial searches of each table, while the change count stands.
     RowCache& rowCache() { return *rowCache_; }
+    // Another process may write to the store meanwhile: once it has (the GeoPackage's data
+    // version moved; a shapefile set's files' sizes or times differ from what this process
+    // last left them), the change counts move, and a shapefile set is opened again so its
+    // reader sees the new files.
+    void noticeOutsideWrites(const std::string& storedName);
+    // Another process wrote to the GeoPackage since it was opened: the store's own counts of
+    // rows are no longer to be trusted.
+    bool outsideWritesSeen() const { return outsideWrites_; }
 
     void forgetTable(TableObject* t);
     sqlite3* sqliteHandle();
@@ -135,8 +146,12 @@ private:
     WorkspaceImpl(WorkspaceKind kind, std::string path);
     void openGeoPackage();
     // After a rollback the store's own idea of its indexes may be stale: reopen, and put
-    // back any R-tree the rollback took away.
+    // back any R-tree the rollback took away. A file that cannot be opened again leaves the
+    // workspace without one (lost).
     void reopenGeoPackage();
+    void reopenAndRepair();
+    // The GeoPackage's dataset; throws why it could not be opened again once lost.
+    GDALDataset& store();
     void checkGeoPackageSchema();
     void ensureDatasetTables();
     struct FileSet {
@@ -145,6 +160,12 @@ private:
         bool shape = false; // .shp (else a lone .dbf)
         bool writable = false;
         DatasetPtr ds;
+        // The files another process's write changes, and their state (identity, size, times)
+        // as this process last left them; written: by this process since.
+        std::vector<std::string> files;
+        std::vector<std::int64_t> stamp;
+        bool written = false;
+        std::vector<std::int64_t> stampNow() const;
     };
     FileSet& fileSet(const std::string& storedName);
     void closeFileSet(FileSet& fs);
@@ -155,8 +176,9 @@ private:
                                    const std::string& shapeField, bool wantShape);
     std::string checkNewName(const std::string& name);
     void flushInserters(bool keep);
-    // Before the file closes: the kept R-tree statements go.
+    // Before the file closes: the kept R-tree and data version statements go.
     void dropIndexQueries();
+    std::int64_t dataVersion();
     // Moves the change count (and the row change count when stored rows may differ) and
     // drops the rows kept from earlier searches.
     void changed(bool storedRows);
@@ -165,6 +187,15 @@ private:
     WorkspaceKind kind_;
     std::string path_;
     DatasetPtr gpkg_;
+    std::string lost_; // why gpkg_ could not be opened again, once it is null
+    // The connection's data version as last seen, and the kept statement asking for it
+    // (finalized before the file closes).
+    std::int64_t dataVersion_ = 0;
+    bool outsideWrites_ = false;
+    struct StatementFinalizer {
+        void operator()(sqlite3_stmt* st) const;
+    };
+    std::unique_ptr<sqlite3_stmt, StatementFinalizer> dataVersionQuery_;
     bool gpkgWritable_ = false;
     std::map<std::string, FileSet> fileSets_; // by upper-cased stored name
     std::map<std::string, TableObject*> tables_;

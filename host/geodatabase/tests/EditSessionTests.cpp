@@ -345,6 +345,88 @@ TEST(GeoPackageSession, SpatialIndexStaysInStepThroughRollbacks) {
     EXPECT_EQ(fc->featureCount(nullptr), 1);
 }
 
+// A GeoPackage that cannot be opened again as a session ends (gone, or something else in
+// its place): every later use of its workspace fails, naming the file and why, and opening
+// the path again tries afresh.
+TEST(GeoPackageSession, AFileThatCannotBeOpenedAgainFailsEveryLaterUse) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"removed", [](const std::string& p) { fs::remove(p); }, "the file does not exist"},
+        {"replaced by another file",
+         [](const std::string& p) {
+             fs::remove(p);
+             std::ofstream(p) << "not a database";
+         },
+         "it is not a GeoPackage"},
+        {"replaced by a folder",
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "it is not a file"},
+    };
+    auto factory = host::geodatabase::createPersonalGeodatabaseFactory();
+    for (const Case& c : cases) {
+        TemporaryFolder dir;
+        auto ws = makeWorkspace(Store::GeoPackage, dir);
+        auto grid = makeGrid(ws.get());
+        const std::string path = ws->pathName();
+        fs::copy_file(path, dir.file("copy.gpkg"));
+        auto edit = ws.as<IHostWorkspaceEdit>();
+        edit->startEditing(false);
+        auto add = [&] {
+            insertFeature(grid->insert(false).get(), grid->createFeatureBuffer().get(),
+                          rect(0, 0, 1, 1).get(), "NEW", 10, 0);
+        };
+        add();
+        c.spoil(path);
+        std::string discard = errorOf([&] { edit->stopEditing(false); });
+        EXPECT_NE(discard.find(path + ": " + c.why), std::string::npos)
+            << c.name << ": " << discard;
+        EXPECT_FALSE(edit->isBeingEdited()) << c.name;
+
+        auto fws = ws.as<IHostFeatureWorkspace>();
+        const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+            {"a search by location", [&] { search(grid.get(), "", rect(1, 1, 2, 2).get()); }},
+            {"a search", [&] { search(grid.get(), "PAGE = 'A1'"); }},
+            {"a count", [&] { grid->featureCount(nullptr); }},
+            {"a row by its id", [&] { grid->feature(1); }},
+            {"an insert", add},
+            {"the extent", [&] { grid.as<IGeoDataset>()->extent(); }},
+            {"opening a class", [&] { fws->openFeatureClass("grid"); }},
+            {"the class names", [&] { ws->featureClassNames(); }},
+            {"a new class",
+             [&] {
+                 fws->createFeatureClass("other", gridFields().get(), nullptr, nullptr, 1, "SHAPE",
+                                         "");
+             }},
+            {"an edit session", [&] { edit->startEditing(false); }},
+            {"the references", [&] { ws.as<IHostWorkspaceSpatialInfo>()->spatialReferences(); }},
+        };
+        for (const auto& [what, use] : uses) {
+            std::string e = errorOf(use);
+            EXPECT_NE(e.find(path + ": " + c.why), std::string::npos)
+                << c.name << ", " << what << ": " << e;
+        }
+        EXPECT_FALSE(edit->isBeingEdited()) << c.name;
+
+        // Once a good file is back, the path opens as a workspace of its own.
+        fs::remove_all(path);
+        fs::copy_file(dir.file("copy.gpkg"), path);
+        auto again = factory->openFromFile(path, 0);
+        EXPECT_NE(again.get(), ws.get()) << c.name;
+        EXPECT_EQ(search(again.as<IHostFeatureWorkspace>()->openFeatureClass("grid").get(), ""),
+                  kNine)
+            << c.name;
+        EXPECT_NE(errorOf([&] { search(grid.get(), ""); }).find(c.why), std::string::npos)
+            << c.name;
+    }
+}
+
 TEST_P(SessionTest, RowsReadBeforeADiscardStayUsable) {
     auto filter = createQueryFilter();
     filter->setWhereClause("PAGE = 'A1'");

@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +152,34 @@ inline std::map<std::string, std::vector<char>> folderBytes(const TemporaryFolde
         if (e.is_regular_file())
             out[e.path().filename().string()] = fileBytes(e.path().string());
     return out;
+}
+
+// Runs one of GDAL's command-line tools (ogrinfo, ogr2ogr); a missing tool is a failure that
+// names its package.
+inline std::string run(const std::string& command) {
+    std::string tool = command.substr(0, command.find(' '));
+    if (std::system(("command -v '" + tool + "' >/dev/null 2>&1").c_str()) != 0) {
+        ADD_FAILURE()
+            << "The test needs `" << tool
+            << "`, from the Debian package gdal-bin (scripts/install-deps.sh installs it)";
+        return {};
+    }
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen((command + " 2>&1").c_str(), "r"), pclose);
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p.get()))
+        out += buf;
+    return out;
+}
+
+// The description of the error f fails with, "" when it does not fail.
+inline std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const host::Error& e) {
+        return e.description();
+    }
+    return "";
 }
 
 } // namespace gdbtest

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 
 #include "host/geodatabase/RowCache.h"
+#include "host/geodatabase/SpatialIndexQuery.h"
 
 #include <functional>
 #include <map>
@@ -400,4 +401,75 @@ TEST_P(RowCacheTest, ATableMadeAgainIsSearchedAfresh) {
     EXPECT_FALSE(served([&] { got = walk(outer.get()); }));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].find("NEW 4"), std::string::npos);
+}
+
+// Another program writes to the store (GDAL's own tool, in a process of its own) while this
+// one keeps searching: the next search shows what it wrote, whether rows of that search were
+// kept or not, through the R-tree as through the store's own filter, and so does the table's
+// count. A GeoPackage is written as this store leaves it (a rollback journal), then with a
+// write-ahead log, as other programs often leave it.
+TEST_P(RowCacheTest, AnotherProgramsWritesAreSeen) {
+    const bool folder = GetParam() == Store::Folder;
+    const std::string shape = folder ? "GEOMETRY" : "SHAPE";
+    auto write = [&](const std::string& sql) {
+        std::string out =
+            run("ogrinfo -q " + std::string(folder ? "-dialect SQLite " : "") +
+                (folder ? dir.file("cells.shp") : dir.file("data.gpkg")) + " -sql \"" + sql + "\"");
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    };
+    // The NUM of the page's row a search found, "none" when it found none.
+    auto numOf = [](const std::vector<std::string>& rows, const std::string& page) {
+        for (const std::string& r : rows)
+            if (r.find(" " + page + " ") != std::string::npos)
+                return r.substr(r.rfind(' ') + 1);
+        return std::string("none");
+    };
+    struct Case {
+        const char* name;
+        std::string sql;
+        std::string page, num; // what a search of the box finds of the page then
+    };
+    // Pages C0-C4, C30-C34, C60-C64 ... lie in the box, C899 far outside.
+    auto cases = [&](int pass) -> std::vector<Case> {
+        auto page = [&](int k) { return "C" + std::to_string(k + pass); };
+        return {
+            {"a value updated", "UPDATE cells SET NUM = 9 WHERE PAGE = '" + page(30) + "'",
+             page(30), "9"},
+            {"a row deleted", "DELETE FROM cells WHERE PAGE = '" + page(60) + "'", page(60),
+             "none"},
+            {"a row added",
+             "INSERT INTO cells (" + shape + ", PAGE, NUM, VAL) SELECT " + shape + ", 'N" +
+                 page(0) + "', 7, 0 FROM cells WHERE PAGE = '" + page(90) + "'",
+             "N" + page(0), "7"},
+            {"a shape moved out",
+             "UPDATE cells SET " + shape + " = (SELECT " + shape +
+                 " FROM cells WHERE PAGE = 'C899') WHERE PAGE = '" + page(120) + "'",
+             page(120), "none"},
+        };
+    };
+    auto inBox = filterOf(box(0, 0, 180, 180));
+    for (int pass = 0; pass < (folder ? 1 : 2); ++pass) {
+        if (pass == 1)
+            write("PRAGMA journal_mode=WAL");
+        for (const Case& c : cases(pass)) {
+            walkTwice(inBox.get());
+            ASSERT_TRUE(served([&] { walk(inBox.get()); })) << c.name;
+            write(c.sql);
+            std::vector<std::string> got;
+            EXPECT_FALSE(served([&] { got = walk(inBox.get()); })) << pass << " " << c.name;
+            EXPECT_EQ(numOf(got, c.page), c.num) << pass << " " << c.name;
+            auto asked = detail::spatialIndexSearchCount();
+            auto again = fresh(inBox.get());
+            EXPECT_EQ(numOf(again, c.page), c.num) << pass << " " << c.name;
+            EXPECT_EQ(detail::spatialIndexSearchCount() != asked, !folder); // by the R-tree
+            detail::setSpatialIndexQueries(false);
+            EXPECT_EQ(again, fresh(inBox.get())) << pass << " " << c.name;
+            detail::setSpatialIndexQueries(true);
+            // And the table's count is that of its rows.
+            int rows = 0;
+            for (auto all = cells->search(nullptr, true); all->nextFeature();)
+                ++rows;
+            EXPECT_EQ(cells->featureCount(nullptr), rows) << pass << " " << c.name;
+        }
+    }
 }

@@ -4,42 +4,8 @@
 
 #include "host/com/Runtime.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
 using namespace gdbtest;
 namespace gdb = host::geodatabase;
-
-namespace {
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const host::Error& e) {
-        return e.description();
-    }
-    return "";
-}
-
-// Runs one of GDAL's command-line tools (ogrinfo, ogr2ogr); a missing tool is a failure that
-// names its package.
-std::string run(const std::string& command) {
-    std::string tool = command.substr(0, command.find(' '));
-    if (std::system(("command -v '" + tool + "' >/dev/null 2>&1").c_str()) != 0) {
-        ADD_FAILURE() << "The test needs `" << tool
-                      << "`, from the Debian package gdal-bin (scripts/install-deps.sh installs it)";
-        return {};
-    }
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen((command + " 2>&1").c_str(), "r"), pclose);
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p.get()))
-        out += buf;
-    return out;
-}
-
-} // namespace
 
 TEST(Factories, CreatableByProgrammaticIdAndOneObjectPerPath) {
     gdb::registerFactories();
