@@ -1,7 +1,7 @@
 // The library's table of classes: each with its programmatic identifier and the host
 // categories it registers into.
-#include "Kolt_Front_End/FrontEndClasses.h"
 #include "Kolt_Front_End/FrontEndModule.h"
+#include "Kolt_Front_End/extension/FrontEndClasses.h"
 #include "host/com/ServerModule.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "BenchData.h"
 #include "BenchTown.h"
 
-#include "Kolt_Front_End/clsCreateGrids.h"
-#include "Kolt_Front_End/frmProgress.h"
+#include "Kolt_Front_End/extension/frmProgress.h"
+#include "Kolt_Front_End/generators/grid/clsCreateGrids.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Bstr.h"

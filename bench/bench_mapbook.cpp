@@ -11,12 +11,12 @@
 // Needs PLOTVANE_HOME to hold the build's registrations (the run script sets it).
 #include "bench/BenchBook.h"
 
-#include "Kolt_Front_End/FrontEndClasses.h"
-#include "Kolt_Front_End/ModelAccess.h"
-#include "Kolt_Front_End/frmAnnotationDialog.h"
-#include "Kolt_Front_End/frmCreateIndex.h"
-#include "Kolt_Front_End/modGeneralFunctions.h"
-#include "Kolt_Front_End/modGlobals.h"
+#include "Kolt_Front_End/extension/FrontEndClasses.h"
+#include "Kolt_Front_End/extension/ModelAccess.h"
+#include "Kolt_Front_End/extension/modGeneralFunctions.h"
+#include "Kolt_Front_End/extension/modGlobals.h"
+#include "Kolt_Front_End/series/frmAnnotationDialog.h"
+#include "Kolt_Front_End/series/frmCreateIndex.h"
 #include "host/carto/Carto.h"
 #include "host/com/Runtime.h"
 #include "host/framework/HostApplication.h"

@@ -12,8 +12,8 @@
 // The model library is opened from PV_BUILD_LIB_DIR (default: the build's library folder).
 #include "BookDocument.h"
 
-#include "Kolt_Front_End/frmExport.h"
-#include "Kolt_Front_End/frmPrint.h"
+#include "Kolt_Front_End/output/frmExport.h"
+#include "Kolt_Front_End/output/frmPrint.h"
 #include "host/com/ComObject.h"
 #include "host/framework/UiService.h"
 #include "host/output/PageExport.h"

@@ -6,7 +6,7 @@
 #define GEOS_USE_ONLY_R_API
 #include "BenchData.h"
 
-#include "Kolt_Front_End/clsCreateStripMap.h"
+#include "Kolt_Front_End/generators/strip/clsCreateStripMap.h"
 
 #include <geos_c.h>
 

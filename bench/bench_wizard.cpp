@@ -10,10 +10,10 @@
 //
 //   bench_wizard [--sides 50,100]
 #include "BenchTown.h"
-#include "Kolt_Front_End/FrontEndClasses.h"
-#include "Kolt_Front_End/ModelAccess.h"
-#include "Kolt_Front_End/_RazIdoZureExt.h"
-#include "Kolt_Front_End/frmMapSeriesWiz.h"
+#include "Kolt_Front_End/extension/FrontEndClasses.h"
+#include "Kolt_Front_End/extension/ModelAccess.h"
+#include "Kolt_Front_End/extension/_RazIdoZureExt.h"
+#include "Kolt_Front_End/series/frmMapSeriesWiz.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Runtime.h"

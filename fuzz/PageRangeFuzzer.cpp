@@ -2,8 +2,8 @@
 // every text names pages or shows one message; none crashes or overflows.
 #include "FuzzSupport.h"
 
-#include "Kolt_Front_End/ModelAccess.h"
-#include "Kolt_Front_End/modGlobals.h"
+#include "Kolt_Front_End/extension/ModelAccess.h"
+#include "Kolt_Front_End/extension/modGlobals.h"
 
 #include <cstdint>
 #include <cstring>

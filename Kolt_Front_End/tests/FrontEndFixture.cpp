@@ -1,7 +1,7 @@
-#include "FrontEndFixture.h"
+#include "Kolt_Front_End/tests/FrontEndFixture.h"
 
-#include "Kolt_Front_End/FrontEndClasses.h"
-#include "Kolt_Front_End/modGlobals.h"
+#include "Kolt_Front_End/extension/FrontEndClasses.h"
+#include "Kolt_Front_End/extension/modGlobals.h"
 #include "host/com/Bstr.h"
 #include "host/geometry/Geometry.h"
 

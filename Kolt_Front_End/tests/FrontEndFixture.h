@@ -7,9 +7,9 @@
 // from the built model library.
 #pragma once
 
-#include "Kolt_Front_End/ModelAccess.h"
-#include "Kolt_Front_End/_RazIdoZureExt.h"
-#include "Kolt_Front_End/frmMapSeries.h"
+#include "Kolt_Front_End/extension/ModelAccess.h"
+#include "Kolt_Front_End/extension/_RazIdoZureExt.h"
+#include "Kolt_Front_End/panel/frmMapSeries.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
 #include "host/com/Runtime.h"

@@ -1,4 +1,4 @@
-#include "GeneratorFixture.h"
+#include "Kolt_Front_End/tests/GeneratorFixture.h"
 
 #include "host/geometry/Geometry.h"
 

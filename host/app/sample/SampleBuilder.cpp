@@ -10,7 +10,7 @@
 #include "Kolt_Back_End/KoltBackEnd.h"
 #include "Kolt_Back_End/_OruMapPage.h"
 #include "Kolt_Back_End/_OruMapSeries.h"
-#include "Kolt_Front_End/_RazIdoZureExt.h"
+#include "Kolt_Front_End/extension/_RazIdoZureExt.h"
 #include "host/carto/Carto.h"
 #include "host/com/Bstr.h"
 #include "host/com/Runtime.h"

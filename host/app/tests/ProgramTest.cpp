@@ -9,7 +9,7 @@
 #include "Kolt_Back_End/IOruMapSeriesOptions.h"
 #include "Kolt_Back_End/IOruMapSeriesOptions2.h"
 #include "Kolt_Back_End/IOruMapSeriesProps.h"
-#include "Kolt_Front_End/_RazIdoZureExt.h"
+#include "Kolt_Front_End/extension/_RazIdoZureExt.h"
 #include "host/app/sample/SampleBuilder.h"
 #include "host/carto/Carto.h"
 #include "host/carto/testing/DocumentBuilder.h"
