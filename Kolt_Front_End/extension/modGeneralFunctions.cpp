@@ -92,10 +92,7 @@ void ViewPage(const ComPtr<IHostApplication>& app, IOruMapSeries* series, std::i
         if (model::LabelNeighbors(series))
             g_bLabelsApplied = true;
         step = 7;
-        std::int32_t number = 0;
-        if (__builtin_add_overflow(model::StartNumber(series), index, &number))
-            throw host::Error(DISP_E_OVERFLOW, "ViewPage", "Overflow");
-        model::SetCurrentPageNumber(series, number);
+        model::SetCurrentPageNumber(series, model::PageNumberAt(series, index));
     } catch (...) {
         ShowError("ViewPage - ", step);
     }
